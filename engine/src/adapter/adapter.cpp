@@ -276,4 +276,25 @@ Value remap_invert(const Value& remap, Value value) {
   return value;
 }
 
+CommandSplit split_commands(AdapterView adapter, const Value& commands) {
+  CommandSplit out;
+  if (!commands.is_array()) return out;
+  for (const Value& command : commands.as_array()) {
+    const std::string_view code = command["code"].string_or_empty();
+    bool known = false;
+    for (const Member& m : *adapter.entries) {
+      if (entry_code(m.value) == code) {
+        known = true;
+        break;
+      }
+    }
+    if (known) {
+      out.handled.push_back(&command);
+    } else {
+      out.unhandled.push_back(command["code"]);
+    }
+  }
+  return out;
+}
+
 }  // namespace kesvo

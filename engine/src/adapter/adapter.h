@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "core/result.h"
@@ -80,6 +81,16 @@ Value adapter_read(AdapterView adapter, const Value& dps, const Value& rules);
 // command" when nothing was written, and with the strategy's own error.
 Result<Value> adapter_write(AdapterView adapter, const Value& commands);
 Result<Value> adapter_write(AdapterView adapter, std::span<const Value* const> commands);
+
+// Splits commands (anything but an array means none), in order, into those
+// whose "code" (a string; anything else reads as "") is the code of one of
+// the adapter's entries, and the "code" members (null when absent) of all
+// the others.
+struct CommandSplit {
+  std::vector<const Value*> handled;
+  Array unhandled;
+};
+CommandSplit split_commands(AdapterView adapter, const Value& commands);
 
 // Records the raw bounds [min, max] of an Integer DP in remaps[code]
 // ("bounds"), from the DP's description in "status_range" or else

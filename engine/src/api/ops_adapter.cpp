@@ -1,6 +1,4 @@
 // Value-adapter and strategy operations.
-#include <vector>
-
 #include "adapter/adapter.h"
 #include "adapter/strategy.h"
 #include "api/ops.h"
@@ -18,32 +16,13 @@ Result<AdapterView> request_adapter(const Value& request) {
 
 Result<Value> op_adapter_write(OpCall& call) {
   const AdapterView adapter = KESVO_TRY(request_adapter(call.request));
-  const Value& commands = call.request["commands"];
-  std::vector<const Value*> handled;
-  Array unhandled;
-  if (commands.is_array()) {
-    for (const Value& command : commands.as_array()) {
-      const std::string_view code = command["code"].string_or_empty();
-      bool known = false;
-      for (const Member& m : *adapter.entries) {
-        if (entry_code(m.value) == code) {
-          known = true;
-          break;
-        }
-      }
-      if (known) {
-        handled.push_back(&command);
-      } else {
-        unhandled.push_back(command["code"]);
-      }
-    }
-  }
+  CommandSplit split = split_commands(adapter, call.request["commands"]);
   Value writes = Value::object();
-  if (!handled.empty()) writes = KESVO_TRY(adapter_write(adapter, handled));
+  if (!split.handled.empty()) writes = KESVO_TRY(adapter_write(adapter, split.handled));
   Array out;
   out.reserve(2);
   out.push_back(std::move(writes));
-  out.emplace_back(std::move(unhandled));
+  out.emplace_back(std::move(split.unhandled));
   return Value(std::move(out));
 }
 
@@ -64,9 +43,8 @@ Result<Value> op_adapter_read(OpCall& call) {
 
 Result<Value> op_strategy_read(OpCall& call) {
   const Value& req = call.request;
-  auto r = strategy_read(req_string(req, "name"), req["value"], req["config"], call.rules->document());
-  if (!r.ok()) return fail(ErrorKind::Invalid, std::move(r).error());
-  return std::move(r).value();
+  return with_kind(ErrorKind::Invalid,
+                   strategy_read(req_string(req, "name"), req["value"], req["config"], call.rules->document()));
 }
 
 }  // namespace kesvo

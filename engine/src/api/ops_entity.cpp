@@ -6,10 +6,12 @@
 #include "api/ops.h"
 #include "api/request.h"
 #include "core/value_rules.h"
+#include "entity/action.h"
 #include "entity/classify.h"
-#include "machine/machine.h"
+#include "entity/entity_state.h"
+#include "entity/on_update.h"
+#include "entity/plan_context.h"
 #include "plan/plan.h"
-#include "runtime/plan_context.h"
 
 namespace kesvo {
 
@@ -87,9 +89,7 @@ Result<Value> op_read(OpCall& call) {
   const Value* entity = KESVO_TRY(plan_entity_or_fail(rules, plan));
   PlanContext pc(rules, *entity, plan, req_member(req, "status"));
   pc.bind_roles_and_values();
-  ExprResult state = entity_state(rules, *entity, pc.ctx(), total);
-  if (!state.ok()) return fail(ErrorKind::Invalid, std::move(state).error());
-  return std::move(state).value();
+  return with_kind(ErrorKind::Invalid, entity_state(rules, *entity, pc.ctx(), total));
 }
 
 Result<Value> op_write(OpCall& call) {
@@ -108,50 +108,18 @@ Result<Value> op_write(OpCall& call) {
 Result<Value> op_on_update(OpCall& call) {
   const Value& req = call.request;
   const Plan plan = KESVO_TRY(read_plan(req));
-  Value slot = req_member(req, "slot");
-  bool write_state = true;
-  Value fire;
-
+  SlotUpdate update;
+  update.slot = req_member(req, "slot");
   if (req_has(req, "changed")) {
-    const std::vector<std::string> changed = req_string_list(req, "changed");
-    const Value& status = req_member(req, "status");
-    switch (plan.slot_kind) {
-      case SlotKind::Event: {
-        auto event = event_of(plan, status, changed, call.rules->document());
-        if (!event.ok()) return fail(ErrorKind::Invalid, std::move(event).error());
-        if (event.value()) {
-          fire = std::move(*event.value());
-        } else {
-          write_state = false;
-        }
-        break;
-      }
-      case SlotKind::None: write_state = concerns(plan, changed); break;
-      case SlotKind::Delta: {
-        if (plan.depends_on.empty()) {
-          write_state = false;
-          break;
-        }
-        const std::string& primary = plan.depends_on.front();
-        double total = to_number(slot["total"]);
-        DeltaSlot delta{std::isfinite(total) ? total : 0.0, slot["last_ts"]};
-        bool accept = false;
-        for (const std::string& c : changed) accept = accept || c == primary;
-        write_state = delta_step(delta, status[primary], req_member(req, "timestamps")[primary], accept);
-        if (write_state) {
-          slot.member("total") = Value(delta.total);
-          slot.member("last_ts") = std::move(delta.last_ts);
-        }
-        break;
-      }
-    }
+    update = KESVO_TRY(update_slot(plan, std::move(update.slot), req_string_list(req, "changed"),
+                                   req_member(req, "status"), req_member(req, "timestamps"),
+                                   call.rules->document()));
   }
-
   Object out;
   out.reserve(3);
-  out.append_new("slot", std::move(slot));
-  out.append_new("write_state", Value(write_state));
-  out.append_new("fire", std::move(fire));
+  out.append_new("slot", std::move(update.slot));
+  out.append_new("write_state", Value(update.write_state));
+  out.append_new("fire", std::move(update.fire));
   return Value(std::move(out));
 }
 

@@ -100,6 +100,19 @@ class [[nodiscard]] Result<void, E> {
 
 using Status = Result<void, EngineError>;
 
+// Hands a plain-message failure up as an engine error of category `kind`:
+// the one place where the messages of the expression, program,
+// classification and assembly layers get their category.
+template <class T>
+Result<T> with_kind(ErrorKind kind, Result<T, std::string>&& r) {
+  if (!r.ok()) return Failure<EngineError>{EngineError{kind, std::move(r).error()}};
+  if constexpr (std::is_void_v<T>) {
+    return Result<T>();
+  } else {
+    return std::move(r).value();
+  }
+}
+
 // Evaluates `expr` (a Result); on failure returns the failure from the
 // enclosing function, otherwise yields the value. Uses a GNU statement
 // expression (GCC and Clang).

@@ -12,12 +12,6 @@ namespace {
 // The variables a "set" statement may assign into.
 constexpr std::string_view kAssignable[] = {"identity", "config", "plan"};
 
-// Evaluates member `name` of a statement (null when absent).
-ExprResult eval_member(EvalContext& ctx, const Value& statement, std::string_view name) {
-  const Value* v = statement.find(name);
-  return evaluate(ctx, v ? *v : Value::null_value());
-}
-
 // The "codes" rule: a string is one code, an array gives its elements with
 // every non-string replaced by "", anything else nothing.
 std::vector<std::string> codes_of(const Value& v) {
@@ -32,11 +26,11 @@ std::vector<std::string> codes_of(const Value& v) {
 }
 
 FlowResult bind_role(SpecRun& run, EvalContext& ctx, const Value& statement) {
-  const Value name_v = KESVO_TRY(eval_member(ctx, statement, "role"));
-  const Value codes_v = KESVO_TRY(eval_member(ctx, statement, "codes"));
-  const Value prefer_v = KESVO_TRY(eval_member(ctx, statement, "prefer"));
-  const Value types_v = KESVO_TRY(eval_member(ctx, statement, "types"));
-  const Value required_v = KESVO_TRY(eval_member(ctx, statement, "required"));
+  const Value name_v = KESVO_TRY(evaluate_member(ctx, statement, "role"));
+  const Value codes_v = KESVO_TRY(evaluate_member(ctx, statement, "codes"));
+  const Value prefer_v = KESVO_TRY(evaluate_member(ctx, statement, "prefer"));
+  const Value types_v = KESVO_TRY(evaluate_member(ctx, statement, "types"));
+  const Value required_v = KESVO_TRY(evaluate_member(ctx, statement, "required"));
   const std::vector<std::string> codes = codes_of(codes_v);
   const std::vector<std::string> types = codes_of(types_v);
   const bool prefer_function = prefer_v.is_string() && prefer_v.as_string() == "function";
@@ -88,7 +82,7 @@ FlowResult set_statement(SpecRun& run, EvalContext& ctx, const Value& statement,
     }
     return ProgramFlow::Continue;
   }
-  Value v = KESVO_TRY(eval_member(ctx, statement, "value"));
+  Value v = KESVO_TRY(evaluate_member(ctx, statement, "value"));
   Value* var = run.held.writable(ctx, target);
   if (!var) return fail_msg("unknown assignment target " + std::string(target));
   walk_path(*var, segments.data() + 1, segments.size() - 1) = std::move(v);
@@ -177,7 +171,7 @@ FlowResult spec_statement(SpecRun& run, EvalContext& ctx, const Value& statement
   if (const Value* cond = statement.find("assert")) {
     const Value v = KESVO_TRY(evaluate(ctx, *cond));
     if (truthy(v)) return ProgramFlow::Continue;
-    Value error = KESVO_TRY(eval_member(ctx, statement, "error"));
+    Value error = KESVO_TRY(evaluate_member(ctx, statement, "error"));
     return fail_msg(text_of(ctx, std::move(error)));
   }
   return fail_msg("unknown spec statement " + to_json(statement));

@@ -318,4 +318,9 @@ ExprResult evaluate(EvalContext& ctx, const Value& expr) {
   return r;
 }
 
+ExprResult evaluate_member(EvalContext& ctx, const Value& holder, std::string_view name) {
+  const Value* v = holder.find(name);
+  return evaluate(ctx, v ? *v : Value::null_value());
+}
+
 }  // namespace kesvo

@@ -157,6 +157,9 @@ inline void assign(EvalContext& ctx, std::string_view name, Value value) { ctx.a
 // charged against the context's node and byte budgets.
 ExprResult evaluate(EvalContext& ctx, const Value& expr);
 
+// Evaluates member `name` of a statement or record (null when absent).
+ExprResult evaluate_member(EvalContext& ctx, const Value& holder, std::string_view name);
+
 // Charges a value produced in the context: fails with the nesting, value
 // size, text size or allocation limit message.
 Result<void, std::string> charge(EvalContext& ctx, const Value& v);

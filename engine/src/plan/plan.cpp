@@ -6,8 +6,6 @@
 #include "core/json_writer.h"
 #include "core/value_rules.h"
 #include "data/dp_codec.h"
-#include "machine/machine.h"
-#include "runtime/plan_context.h"
 
 namespace kesvo {
 
@@ -129,16 +127,19 @@ Result<Plan, std::string> plan_from_json(const Value& json) {
   return plan_from_parts(parts);
 }
 
-Result<Value> encode_command(const Plan& plan, std::string_view role, const Value& value) {
-  const Role* r = plan.find_role(role);
-  if (!r) return fail(ErrorKind::Invalid, std::string(role) + " not available");
-  Result<Value, std::string> raw = encode_dp(*r, value);
-  if (!raw.ok()) return fail(ErrorKind::Value, std::move(raw).error());
+Value send_record(Value code, Value value) {
   Object o;
   o.reserve(2);
-  o.append_new("code", Value(r->code));
-  o.append_new("value", std::move(raw).value());
+  o.append_new("code", std::move(code));
+  o.append_new("value", std::move(value));
   return Value(std::move(o));
+}
+
+Result<Value, std::string> encode_command(const Plan& plan, std::string_view role, const Value& value) {
+  const Role* r = plan.find_role(role);
+  if (!r) return fail_msg(std::string(role) + " not available");
+  Value raw = KESVO_TRY(encode_dp(*r, value));
+  return send_record(Value(r->code), std::move(raw));
 }
 
 bool concerns(const Plan& plan, std::span<const std::string> changed) {
@@ -149,24 +150,6 @@ bool concerns(const Plan& plan, std::span<const std::string> changed) {
     }
   }
   return false;
-}
-
-Result<std::optional<Value>, std::string> event_of(const Plan& plan, const Value& status,
-                                                   std::span<const std::string> changed, const Value& rules) {
-  if (plan.depends_on.empty()) return std::optional<Value>();
-  const std::string& primary = plan.depends_on.front();
-  bool triggered = false;
-  for (const std::string& c : changed) triggered = triggered || c == primary;
-  if (!triggered) return std::optional<Value>();
-
-  const Value* entity = plan_entity(rules, plan);
-  if (!entity) return fail_msg(unknown_entity_message(plan));
-  PlanContext pc(rules, *entity, plan, status);
-  pc.bind_roles_and_values();
-  Value state = KESVO_TRY(entity_state(rules, *entity, pc.ctx(), 0));
-  Value* ev = state.find("event");
-  if (!ev || !truthy(*ev)) return std::optional<Value>();
-  return std::optional<Value>(std::move(*ev));
 }
 
 bool delta_step(DeltaSlot& slot, const Value& value, const Value& ts, bool accept) {

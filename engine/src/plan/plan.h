@@ -4,8 +4,9 @@
 // the DP codes whose changes concern it. Plans are immutable once made.
 //
 // Plan-level decisions used by the driver and the "on_update" operation:
-// encoding a role command, whether a report concerns a plan, event
-// detection for event plans and delta accumulation for delta plans.
+// encoding a role command, whether a report concerns a plan and delta
+// accumulation for delta plans. Event detection runs the entity's programs
+// and lives with the entities.
 #pragma once
 
 #include <optional>
@@ -56,24 +57,19 @@ Value plan_to_json(const Plan& plan);
 // "update_all: expected a boolean, found a string".
 Result<Plan, std::string> plan_from_json(const Value& json);
 
+// A DP write: {"code": code, "value": value}, in this order.
+Value send_record(Value code, Value value);
+
 // Encodes a command value for the DP of the plan's role `role` and returns
-// {"code": role code, "value": encoded value}. A role the plan does not have
-// is an Invalid error "{role} not available"; a value the DP does not accept
-// is a Value error with the codec's message.
-Result<Value> encode_command(const Plan& plan, std::string_view role, const Value& value);
+// its write record. Fails with "{role} not available" when the plan has no
+// such role, or with the codec's message when the DP does not accept the
+// value.
+Result<Value, std::string> encode_command(const Plan& plan, std::string_view role, const Value& value);
 
 // Whether a report that changed the DP codes `changed` concerns the plan:
 // always with "update_all", otherwise when one of its "depends_on" codes
 // changed.
 bool concerns(const Plan& plan, std::span<const std::string> changed);
-
-// Event detection of an event plan. Only a change of the primary code
-// triggers it: the entity state is computed from `status` (DP code ->
-// decoded value) with the total 0, and its member "event", when truthy, is
-// the event. Nothing otherwise. Fails with the entity state's evaluation
-// error, or when the plan's platform has no entity definition.
-Result<std::optional<Value>, std::string> event_of(const Plan& plan, const Value& status,
-                                                   std::span<const std::string> changed, const Value& rules);
 
 // What a delta plan accumulates into: the running total and the time stamp
 // of the last counted report (null before the first).

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/overrides/check.h"
+#include "overrides/check.h"
 #include "rules/schema.h"
 #include "rules/validate.h"
 

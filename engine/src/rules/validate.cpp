@@ -1,7 +1,7 @@
 #include "rules/validate.h"
 
-#include "driver/cover/cover_settings.h"
-#include "driver/overrides/check.h"
+#include "overrides/cover_settings.h"
+#include "overrides/check.h"
 #include "rules/schema.h"
 
 namespace kesvo {

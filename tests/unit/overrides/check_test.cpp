@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/json_reader.h"
-#include "driver/overrides/check.h"
+#include "overrides/check.h"
 #include "unit/test_json.h"
 
 namespace kesvo {

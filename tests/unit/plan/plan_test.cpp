@@ -81,17 +81,14 @@ TEST(Plan, EncodeCommand) {
   const Case cases[] = {
       {"power", "true", R"({"code":"switch_led","value":true})"},
       {"bright", "24.56", R"({"code":"bright_value","value":246})"},
-      {"bright", "100.06", "Value: value out of range"},
-      {"power", "1", "Value: invalid boolean value"},
-      {"colour", "1", "Invalid: colour not available"},
-      {"", "1", "Invalid:  not available"},
+      {"bright", "100.06", "value out of range"},
+      {"power", "1", "invalid boolean value"},
+      {"colour", "1", "colour not available"},
+      {"", "1", " not available"},
   };
   for (const Case& c : cases) {
     auto r = encode_command(plan, c.role, J(c.value));
-    const char* kind = !r.ok() && r.error().kind == ErrorKind::Value     ? "Value: "
-                       : !r.ok() && r.error().kind == ErrorKind::Invalid ? "Invalid: "
-                                                                         : "other: ";
-    const std::string got = r.ok() ? to_json(r.value()) : kind + r.error().message;
+    const std::string got = r.ok() ? to_json(r.value()) : r.error();
     EXPECT_EQ(got, c.expected) << c.role << " " << c.value;
   }
 }

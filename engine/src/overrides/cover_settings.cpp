@@ -1,4 +1,4 @@
-#include "driver/cover/cover_settings.h"
+#include "overrides/cover_settings.h"
 
 #include "core/value_rules.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/plan_context.h"
+#include "entity/plan_context.h"
 
 #include "data/dp_codec.h"
 

@@ -1,4 +1,4 @@
-#include "driver/overrides/check.h"
+#include "overrides/check.h"
 
 #include <initializer_list>
 #include <span>

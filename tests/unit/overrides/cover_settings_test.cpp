@@ -8,7 +8,7 @@
 
 #include "core/json_reader.h"
 #include "core/json_writer.h"
-#include "driver/cover/cover_settings.h"
+#include "overrides/cover_settings.h"
 #include "unit/test_json.h"
 
 namespace kesvo {
