@@ -4,6 +4,7 @@
 
 #include "core/json_messages.h"
 #include "core/json_writer.h"
+#include "core/record_reader.h"
 #include "core/value_rules.h"
 #include "data/dp_codec.h"
 
@@ -15,7 +16,7 @@ constexpr std::string_view kMembers[8] = {"platform",   "key",        "identity"
                                           "depends_on", "slot_kind",  "update_all", "config"};
 
 Failure<std::string> expected(std::string_view member, std::string_view what, const Value& v) {
-  return fail_msg(std::string(member) + ": expected " + std::string(what) + ", found " + std::string(json_type_phrase(v)));
+  return fail_msg(expected_message(member, what, v));
 }
 
 Result<std::string, std::string> read_string(std::string_view member, const Value& v) {
