@@ -10,34 +10,48 @@ namespace kesvo {
 
 namespace {
 
-enum class Group { Plain, Ruled, Live };
+enum class OpGroup {
+  Plain,  // needs neither a rule pack nor a driver handle
+  Ruled,  // runs against the rule pack of the request
+  Live,   // runs on the open driver named by "handle"
+};
 
-struct OpEntry {
+struct OpRow {
   std::string_view name;
+  OpGroup group;
   OpFn fn;
 };
 
-// The three groups, each in its fixed order; a name is looked up in Plain,
-// then Ruled, then Live.
-constexpr OpEntry kPlain[] = {
-    {"merge_rules", op_merge_rules}, {"install_rules", op_install_rules},
-    {"remove_rules", op_remove_rules}, {"carry", op_carry},
-    {"settings", op_settings},       {"merge", op_merge},
-    {"status_quirk", op_status_quirk}, {"check", op_check},
-    {"adapter_write", op_adapter_write}, {"strategy_write", op_strategy_write},
-};
-constexpr OpEntry kRuled[] = {
-    {"create", op_create},           {"handle", op_handle},
-    {"on_update", op_on_update},     {"unused", op_unused},
-    {"quirk_schema", op_quirk_schema}, {"device_info", op_device_info},
-    {"classify", op_classify},       {"read", op_read},
-    {"write", op_write},             {"adapter_create", op_adapter_create},
-    {"adapter_read", op_adapter_read}, {"strategy_read", op_strategy_read},
-    {"open", op_open},
-};
-constexpr OpEntry kLive[] = {
-    {"drive", op_drive}, {"view", op_view}, {"snapshot", op_snapshot},
-    {"carry_handle", op_carry_handle}, {"close", op_close},
+// The 28 operations, one row each, by group and in each group's fixed order.
+constexpr OpRow kOps[] = {
+    {"merge_rules", OpGroup::Plain, op_merge_rules},
+    {"install_rules", OpGroup::Plain, op_install_rules},
+    {"remove_rules", OpGroup::Plain, op_remove_rules},
+    {"carry", OpGroup::Plain, op_carry},
+    {"settings", OpGroup::Plain, op_settings},
+    {"merge", OpGroup::Plain, op_merge},
+    {"status_quirk", OpGroup::Plain, op_status_quirk},
+    {"check", OpGroup::Plain, op_check},
+    {"adapter_write", OpGroup::Plain, op_adapter_write},
+    {"strategy_write", OpGroup::Plain, op_strategy_write},
+    {"create", OpGroup::Ruled, op_create},
+    {"handle", OpGroup::Ruled, op_handle},
+    {"on_update", OpGroup::Ruled, op_on_update},
+    {"unused", OpGroup::Ruled, op_unused},
+    {"quirk_schema", OpGroup::Ruled, op_quirk_schema},
+    {"device_info", OpGroup::Ruled, op_device_info},
+    {"classify", OpGroup::Ruled, op_classify},
+    {"read", OpGroup::Ruled, op_read},
+    {"write", OpGroup::Ruled, op_write},
+    {"adapter_create", OpGroup::Ruled, op_adapter_create},
+    {"adapter_read", OpGroup::Ruled, op_adapter_read},
+    {"strategy_read", OpGroup::Ruled, op_strategy_read},
+    {"open", OpGroup::Ruled, op_open},
+    {"drive", OpGroup::Live, op_drive},
+    {"view", OpGroup::Live, op_view},
+    {"snapshot", OpGroup::Live, op_snapshot},
+    {"carry_handle", OpGroup::Live, op_carry_handle},
+    {"close", OpGroup::Live, op_close},
 };
 
 // The operation name: "op" as a string, or an object with a single member
@@ -52,10 +66,9 @@ std::string_view op_name(const Value& request) {
   return {};
 }
 
-template <size_t N>
-OpFn find_op(const OpEntry (&table)[N], std::string_view name) {
-  for (const OpEntry& e : table) {
-    if (e.name == name) return e.fn;
+const OpRow* find_op(std::string_view name) {
+  for (const OpRow& row : kOps) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
@@ -67,7 +80,7 @@ Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view
   // A handle is a non-negative integer literal (held as an unsigned integer).
   if (!v.is_uint()) return fail(ErrorKind::Request, std::string(member) + " must be a driver handle");
   const uint64_t handle = v.as_uint();
-  Shared<LiveDriver> driver = KESVO_TRY(DriverTable::instance().find(handle));
+  Shared<LiveDriver> driver = DriverTable::instance().find(handle);
   if (!driver) {
     return fail(ErrorKind::Request, std::string(member) + ": no open driver " + std::to_string(handle));
   }
@@ -80,21 +93,20 @@ Result<Value> not_built(std::string_view op) {
 }
 
 Result<Value> dispatch(const Value& request) {
-  const std::string_view name = op_name(request);
-  if (OpFn fn = find_op(kPlain, name)) {
-    OpCall call{request, nullptr, {}, 0};
-    return fn(call);
-  }
-  if (OpFn fn = find_op(kRuled, name)) {
-    RulePackRef rules = KESVO_TRY(resolve_rule_pack(request));
-    OpCall call{request, &rules, {}, 0};
-    return fn(call);
-  }
-  if (OpFn fn = find_op(kLive, name)) {
-    uint64_t handle = 0;
-    Shared<LiveDriver> driver = KESVO_TRY(resolve_handle(request, "handle", &handle));
-    OpCall call{request, nullptr, std::move(driver), handle};
-    return fn(call);
+  const OpRow* op = find_op(op_name(request));
+  if (!op) return fail(ErrorKind::Invalid, "unknown engine operation");
+  OpCall call{request, nullptr, {}, 0};
+  switch (op->group) {
+    case OpGroup::Plain: return op->fn(call);
+    case OpGroup::Ruled: {
+      RulePackRef rules = KESVO_TRY(resolve_rule_pack(request));
+      call.rules = &rules;
+      return op->fn(call);
+    }
+    case OpGroup::Live: {
+      call.driver = KESVO_TRY(resolve_handle(request, "handle", &call.handle));
+      return op->fn(call);
+    }
   }
   return fail(ErrorKind::Invalid, "unknown engine operation");
 }

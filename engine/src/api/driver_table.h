@@ -8,7 +8,6 @@
 #include <unordered_map>
 
 #include "core/platform.h"
-#include "core/result.h"
 
 namespace kesvo {
 
@@ -19,11 +18,11 @@ struct LiveDriver;
 class DriverTable {
  public:
   // Stores the driver under a new handle and returns the handle.
-  Result<uint64_t> insert(Shared<LiveDriver> driver);
+  uint64_t insert(Shared<LiveDriver> driver);
   // The driver under `handle`, or null when none is open.
-  Result<Shared<LiveDriver>> find(uint64_t handle);
+  Shared<LiveDriver> find(uint64_t handle);
   // Removes the handle: whether an entry was removed.
-  Result<bool> remove(uint64_t handle);
+  bool remove(uint64_t handle);
 
   static DriverTable& instance();
 

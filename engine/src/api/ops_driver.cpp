@@ -20,7 +20,7 @@ Result<Value> op_close(OpCall& call) {
   // drop our reference before removing, so the driver is released with the
   // last running operation that still holds it.
   call.driver.reset();
-  const bool removed = KESVO_TRY(DriverTable::instance().remove(call.handle));
+  const bool removed = DriverTable::instance().remove(call.handle);
   return Value(removed);
 }
 

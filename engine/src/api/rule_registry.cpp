@@ -4,7 +4,6 @@ namespace kesvo {
 
 namespace {
 
-constexpr const char* kPoisoned = "rule registry poisoned";
 constexpr const char* kConflict = "rule id already registered with different content";
 
 Result<std::string_view> check_rules_id(const Value& rules_id) {
@@ -24,7 +23,6 @@ Result<Value> RuleRegistry::install(const Value& rules_id, const Value& document
   const std::string_view id = KESVO_TRY(check_rules_id(rules_id));
   {
     LockGuard guard(lock_);
-    if (!guard.ok()) return fail(ErrorKind::Rules, kPoisoned);
     auto it = entries_.find(id);
     if (it != entries_.end()) {
       // Same content under the same id is a no-op; the document is not
@@ -36,7 +34,6 @@ Result<Value> RuleRegistry::install(const Value& rules_id, const Value& document
   std::string fingerprint = KESVO_TRY(load_rule_pack(document));
   auto entry = make_shared<const RulePack>(RulePack{document, fingerprint});
   LockGuard guard(lock_);
-  if (!guard.ok()) return fail(ErrorKind::Rules, kPoisoned);
   auto it = entries_.find(id);
   if (it != entries_.end()) {
     // Another thread installed this id while we validated.
@@ -51,7 +48,6 @@ Result<Value> RuleRegistry::remove(const Value& rules_id) {
   const std::string_view id = KESVO_TRY(check_rules_id(rules_id));
   Shared<const RulePack> removed;  // released after the lock
   LockGuard guard(lock_);
-  if (!guard.ok()) return fail(ErrorKind::Rules, kPoisoned);
   auto it = entries_.find(id);
   if (it == entries_.end()) return Value(false);
   removed = std::move(it->second);
@@ -59,9 +55,8 @@ Result<Value> RuleRegistry::remove(const Value& rules_id) {
   return Value(true);
 }
 
-Result<Shared<const RulePack>> RuleRegistry::lookup(std::string_view rules_id) {
+Shared<const RulePack> RuleRegistry::lookup(std::string_view rules_id) {
   LockGuard guard(lock_);
-  if (!guard.ok()) return fail(ErrorKind::Rules, kPoisoned);
   if (entries_.empty()) return Shared<const RulePack>();
   auto it = entries_.find(rules_id);
   if (it == entries_.end()) return Shared<const RulePack>();
@@ -74,7 +69,7 @@ Result<RulePackRef> resolve_rule_pack(const Value& request) {
     std::string fingerprint = KESVO_TRY(load_rule_pack(*inline_rules));
     return RulePackRef::borrowed(*inline_rules, std::move(fingerprint));
   }
-  Shared<const RulePack> entry = KESVO_TRY(RuleRegistry::instance().lookup(request["rules_id"].string_or_empty()));
+  Shared<const RulePack> entry = RuleRegistry::instance().lookup(request["rules_id"].string_or_empty());
   if (!entry) return fail(ErrorKind::Rules, "rules are required or rules_id is not registered");
   return RulePackRef::shared(std::move(entry));
 }

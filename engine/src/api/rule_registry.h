@@ -23,7 +23,7 @@ class RuleRegistry {
   // Removes the entry: whether one was removed.
   Result<Value> remove(const Value& rules_id);
   // The entry for `rules_id`, or null when none is installed.
-  Result<Shared<const RulePack>> lookup(std::string_view rules_id);
+  Shared<const RulePack> lookup(std::string_view rules_id);
 
   static RuleRegistry& instance();
 

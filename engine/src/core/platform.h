@@ -26,16 +26,12 @@ Shared<T> make_shared(Args&&... args) {
 
 #ifndef KESVO_SINGLE_THREAD
 
-// A mutual-exclusion lock. The engine never unwinds while holding one (it is
-// built without exceptions), so a lock can not be left abandoned by a failed
-// holder; `lock` therefore always succeeds here, but callers still treat its
-// result as fallible so a platform that can detect abandonment can report it.
+// A mutual-exclusion lock. It cannot be left abandoned: the engine is built
+// without exceptions, so no holder unwinds past its guard; taking it always
+// succeeds, and no caller has a "poisoned" branch that could never run.
 class Mutex {
  public:
-  [[nodiscard]] bool lock() {
-    m_.lock();
-    return true;
-  }
+  void lock() { m_.lock(); }
   void unlock() { m_.unlock(); }
 
  private:
@@ -57,7 +53,7 @@ class OnceFlag {
 
 class Mutex {
  public:
-  [[nodiscard]] bool lock() { return true; }
+  void lock() {}
   void unlock() {}
 };
 
@@ -77,20 +73,16 @@ class OnceFlag {
 
 #endif
 
-// Scoped holder of a Mutex; `ok()` is false when the lock could not be taken.
+// Scoped holder of a Mutex.
 class LockGuard {
  public:
-  explicit LockGuard(Mutex& m) : m_(m), ok_(m.lock()) {}
-  ~LockGuard() {
-    if (ok_) m_.unlock();
-  }
+  explicit LockGuard(Mutex& m) : m_(m) { m_.lock(); }
+  ~LockGuard() { m_.unlock(); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
-  [[nodiscard]] bool ok() const { return ok_; }
 
  private:
   Mutex& m_;
-  bool ok_;
 };
 
 }  // namespace kesvo

@@ -27,6 +27,18 @@ struct EngineError {
   std::string message;
 };
 
+// The message as a host reads it: the Override and Unsupported categories
+// show as the prefixes "override: " and "unsupported: ". Errors get their
+// prefix here and nowhere else (the reply envelope, and merge warnings that
+// report an error inside a result).
+inline std::string rendered_message(const EngineError& error) {
+  switch (error.kind) {
+    case ErrorKind::Override: return "override: " + error.message;
+    case ErrorKind::Unsupported: return "unsupported: " + error.message;
+    default: return error.message;
+  }
+}
+
 // A failure on its way out of a function; converts to any Result<T, E>.
 template <class E>
 struct Failure {

@@ -201,9 +201,7 @@ Result<std::vector<Plan>> classify(const Value& rules, const Value& device, cons
     const Value* definition = entities.find(p.key);
     if (!definition) continue;
     auto visit = [&](const Value& e) -> Result<void> {
-      auto r = classify_entry(rules, device, env, p.key, *definition, e, out);
-      if (!r.ok()) return fail(ErrorKind::Invalid, std::move(r).error());
-      return {};
+      return with_kind(ErrorKind::Invalid, classify_entry(rules, device, env, p.key, *definition, e, out));
     };
     if (entry->is_object()) {
       KESVO_CHECK(visit(*entry));
@@ -250,9 +248,8 @@ Result<void> plan_unused(const Value& rules, const Value& device, const Object& 
     const Value* taken = nullptr;
     for (const Value& item : variants.as_array()) {
       const Value* when = item.find("when");
-      ExprResult v = evaluate(ctx, when ? *when : Value::null_value());
-      if (!v.ok()) return fail(ErrorKind::Invalid, std::move(v).error());
-      if (truthy(v.value())) {
+      const Value v = KESVO_TRY(with_kind(ErrorKind::Invalid, evaluate(ctx, when ? *when : Value::null_value())));
+      if (truthy(v)) {
         taken = &item;
         break;
       }
@@ -267,9 +264,9 @@ Result<void> plan_unused(const Value& rules, const Value& device, const Object& 
     SpecRun run(rules, device, held);
     run.record_role(role_name, std::move(*role));
     run.bind_working(ctx, Value::object(), Value(std::move(roles_v)), Value(std::move(values_v)));
-    FlowResult flow = run.run(ctx, resolve_use(rules, (*taken)["steps"]));
-    if (!flow.ok()) return fail(ErrorKind::Invalid, std::move(flow).error());
-    if (flow.value() == ProgramFlow::Stop) continue;
+    const ProgramFlow flow =
+        KESVO_TRY(with_kind(ErrorKind::Invalid, run.run(ctx, resolve_use(rules, (*taken)["steps"]))));
+    if (flow == ProgramFlow::Stop) continue;
     plans.push_back(run.build_plan(ctx, std::string((*taken)["platform"].string_or_empty()), code, nullptr));
   }
   return {};

@@ -7,14 +7,6 @@
 
 namespace kesvo {
 
-std::string render_error(const EngineError& error) {
-  switch (error.kind) {
-    case ErrorKind::Override: return "override: " + error.message;
-    case ErrorKind::Unsupported: return "unsupported: " + error.message;
-    default: return error.message;
-  }
-}
-
 std::string error_envelope_text(const std::string& message) {
   std::string out = "{\"ok\":false,\"error\":";
   write_json_string(message, out);
@@ -23,7 +15,7 @@ std::string error_envelope_text(const std::string& message) {
 }
 
 std::string envelope_text(const Result<Value>& outcome) {
-  if (!outcome.ok()) return error_envelope_text(render_error(outcome.error()));
+  if (!outcome.ok()) return error_envelope_text(rendered_message(outcome.error()));
   std::string out = "{\"ok\":true,\"value\":";
   write_json(outcome.value(), out);
   out += '}';

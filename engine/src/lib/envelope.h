@@ -8,10 +8,6 @@
 
 namespace kesvo {
 
-// The message written into a reply for an error: the category prefixes
-// "override: " and "unsupported: " are added here and nowhere else.
-std::string render_error(const EngineError& error);
-
 // The compact envelope text for an operation's outcome.
 std::string envelope_text(const Result<Value>& outcome);
 

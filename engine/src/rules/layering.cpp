@@ -25,13 +25,11 @@ bool has_all(const Value& document, const std::vector<std::string_view>& names) 
 
 // The per-layer check of tolerant mode: the schema (the full one once the
 // document before this layer is complete, the relaxed one while it is still
-// being built up), then the override map. Returns the problem, or nothing.
-Result<void, std::string> check_candidate(const Value& candidate, const EmbeddedSchema& schema, bool complete) {
-  auto valid = validate(candidate, complete ? schema.full : schema.relaxed);
-  if (!valid.ok()) return valid;
+// being built up), then the override map. Fails with the problem.
+Status check_candidate(const Value& candidate, const EmbeddedSchema& schema, bool complete) {
+  KESVO_CHECK(with_kind(ErrorKind::Rules, validate(candidate, complete ? schema.full : schema.relaxed)));
   if (const Value* overrides = candidate.find("overrides")) {
-    auto checked = check_overrides(*overrides, candidate);
-    if (!checked.ok()) return fail_msg("override: " + checked.error());
+    KESVO_CHECK(with_kind(ErrorKind::Override, check_overrides(*overrides, candidate)));
   }
   return {};
 }
@@ -113,15 +111,14 @@ Result<Value> merge_rules(const Value& request) {
         sources.emplace_back(std::move(name));
         continue;
       }
-      problem = std::move(checked).error();
+      problem = rendered_message(checked.error());
     }
     std::string text = name + ": " + problem;
     if (!tolerant) return fail(ErrorKind::Rules, std::move(text));
     warnings.emplace_back(std::move(text));
   }
 
-  auto valid = validate_rule_pack(accumulator);
-  if (!valid.ok()) return fail(ErrorKind::Rules, std::move(valid).error());
+  KESVO_CHECK(validate_rule_pack(accumulator));
 
   Object result;
   result.reserve(3);

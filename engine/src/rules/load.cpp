@@ -75,8 +75,7 @@ Result<std::string> load_rule_pack(const Value& document) {
   // here too. Only the integer literal 1 counts.
   const Value& version = document["version"];
   if (!version.is_uint() || version.as_uint() != 1) return fail(ErrorKind::Rules, "unsupported rule version");
-  auto valid = validate_rule_pack(document);
-  if (!valid.ok()) return fail(ErrorKind::Rules, std::move(valid).error());
+  KESVO_CHECK(validate_rule_pack(document));
   return rule_pack_fingerprint(document);
 }
 

@@ -10,8 +10,9 @@ namespace kesvo {
 
 // Validates a rule-pack document (without the version check of loading):
 // the embedded schema, then "cover_defaults" read as cover settings, the
-// names of "cover_switches", and the override map. Returns the message of
-// the first problem found.
-Result<void, std::string> validate_rule_pack(const Value& document);
+// names of "cover_switches", and the override map. Fails with the first
+// problem found: an Override error for the override map, a Rules error for
+// everything else.
+Status validate_rule_pack(const Value& document);
 
 }  // namespace kesvo

@@ -217,8 +217,8 @@ TEST(RegistryConcurrency, RaceOnANewIdHasOneWinner) {
     const Result<Value>& loser = ra.ok() ? rb : ra;
     EXPECT_EQ(loser.error().message, "rule id already registered with different content");
     auto entry = registry.lookup(id.as_string());
-    ASSERT_TRUE(entry.ok() && *entry);
-    EXPECT_EQ((*entry)->fingerprint, rule_pack_fingerprint(ra.ok() ? a : b));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->fingerprint, rule_pack_fingerprint(ra.ok() ? a : b));
     // Two threads installing the same content both succeed.
     Result<Value> sa = Value(), sb = Value();
     const Value same_id("same-race-" + std::to_string(round));
