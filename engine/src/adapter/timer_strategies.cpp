@@ -33,16 +33,9 @@ std::string time_text(unsigned minutes) {
 
 // An unsigned 16-bit decimal: an optional "+" and at least one digit.
 std::optional<unsigned> parse_u16(std::string_view s) {
-  size_t i = 0;
-  if (i < s.size() && s[i] == '+') ++i;
-  if (i == s.size()) return std::nullopt;
-  unsigned v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(s[i] - '0');
-    if (v > 65535) return std::nullopt;
-  }
-  return v;
+  const std::optional<uint64_t> v = parse_decimal_u64(s);
+  if (!v || *v > 65535) return std::nullopt;
+  return static_cast<unsigned>(*v);
 }
 
 // HH:MM to minutes; the total must fit 16 bits.
@@ -114,25 +107,6 @@ Result<Value> timer_write(const Value& value, size_t record_size) {
   return Value(base64_encode(bytes));
 }
 
-// Signed 64-bit decimal: an optional sign and digits only.
-std::optional<int64_t> parse_i64(std::string_view s) {
-  size_t i = 0;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    neg = s[i] == '-';
-    ++i;
-  }
-  if (i == s.size()) return std::nullopt;
-  uint64_t v = 0;
-  const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    const auto d = static_cast<uint64_t>(s[i] - '0');
-    if (v > (limit - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-}
 
 // The bytes from a to b when the text reaches b and both ends fall on
 // character boundaries; otherwise nothing.
@@ -188,9 +162,9 @@ ReadResult sd_clean_record_read(const Value& raw, const Value&, const Value&) {
     clean_area = piece(s, 15, 18);
     map_id = piece(s, 18, 23);
   }
-  const std::optional<int64_t> time = clean_time ? parse_i64(*clean_time) : std::nullopt;
+  const std::optional<int64_t> time = clean_time ? parse_decimal_i64(*clean_time) : std::nullopt;
   if (!time) return fail_msg("invalid clean time");
-  const std::optional<int64_t> area = clean_area ? parse_i64(*clean_area) : std::nullopt;
+  const std::optional<int64_t> area = clean_area ? parse_decimal_i64(*clean_area) : std::nullopt;
   if (!area) return fail_msg("invalid area");
   Object o;
   o.reserve(4);

@@ -37,6 +37,38 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+namespace {
+
+// The digits of s from position i on (at least one, nothing else), or
+// nothing when there are none, another character, or a value above limit.
+std::optional<uint64_t> decimal_digits(std::string_view s, size_t i, uint64_t limit) {
+  if (i == s.size()) return std::nullopt;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (!is_digit(s[i])) return std::nullopt;
+    const auto d = static_cast<uint64_t>(s[i] - '0');
+    if (v > (limit - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+}  // namespace
+
+std::optional<uint64_t> parse_decimal_u64(std::string_view s) {
+  return decimal_digits(s, !s.empty() && s[0] == '+' ? 1 : 0, UINT64_MAX);
+}
+
+std::optional<int64_t> parse_decimal_i64(std::string_view s) {
+  const bool negative = !s.empty() && s[0] == '-';
+  const size_t start = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : uint64_t{INT64_MAX};
+  const std::optional<uint64_t> magnitude = decimal_digits(s, start, limit);
+  if (!magnitude) return std::nullopt;
+  // -2^63 has no positive counterpart: negate in unsigned arithmetic.
+  return negative ? static_cast<int64_t>(~*magnitude + 1) : static_cast<int64_t>(*magnitude);
+}
+
 std::optional<double> parse_float_text(std::string_view s) {
   size_t i = 0;
   bool neg = false;

@@ -27,6 +27,13 @@ double to_number(const Value& v);
 // whitespace. Returns nothing when the text is not such a literal.
 std::optional<double> parse_float_text(std::string_view s);
 
+// Decimal integer texts: an optional sign, then at least one digit and
+// nothing else. Unsigned: only "+" as sign, below 2^64. Signed: "+" or "-",
+// within the signed 64-bit range. Nothing when the text is not such a
+// number or does not fit.
+std::optional<uint64_t> parse_decimal_u64(std::string_view s);
+std::optional<int64_t> parse_decimal_i64(std::string_view s);
+
 // A float result as a JSON value: NaN and infinities give null; a whole
 // number whose magnitude is below 9.22e18 gives an integer (so -0 gives 0);
 // anything else stays a float.

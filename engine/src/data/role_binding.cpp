@@ -10,36 +10,13 @@ namespace kesvo {
 
 namespace {
 
-// A decimal integer text: optional "+" or "-", at least one digit, nothing
-// else, within the signed 64-bit range.
-std::optional<int64_t> parse_integer_text(std::string_view s) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  if (i == s.size()) return std::nullopt;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  uint64_t magnitude = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<uint64_t>(c - '0');
-    if (magnitude > (limit - digit) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + digit;
-  }
-  if (!negative) return static_cast<int64_t>(magnitude);
-  // -2^63 has no positive counterpart: negate in unsigned arithmetic.
-  return static_cast<int64_t>(~magnitude + 1);
-}
 
 // One member of an Integer spec as an integer: numbers and booleans are
 // truncated (saturating), strings must hold a decimal integer once Unicode
 // white space is trimmed; anything else has no integer value.
 std::optional<int64_t> integer_member(const Value& v) {
   if (v.is_number() || v.is_bool()) return to_i64(to_number(v));
-  if (v.is_string()) return parse_integer_text(trim_unicode_whitespace(v.as_string()));
+  if (v.is_string()) return parse_decimal_i64(trim_unicode_whitespace(v.as_string()));
   return std::nullopt;
 }
 

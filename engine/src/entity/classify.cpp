@@ -122,22 +122,6 @@ bool listed(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A dpid that is an unsigned decimal integer: an optional "+", then only
-// digits, below 2^64.
-std::optional<uint64_t> dpid_number(std::string_view key) {
-  size_t i = 0;
-  if (i < key.size() && key[i] == '+') ++i;
-  if (i == key.size()) return std::nullopt;
-  uint64_t n = 0;
-  for (; i < key.size(); ++i) {
-    const char c = key[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
-}
 
 // The entries in dpid order: decimal dpids by value (equal values by the
 // key text), then the other keys in byte order.
@@ -148,7 +132,7 @@ std::vector<const Member*> entries_by_dpid(const Object& entries) {
   };
   std::vector<Keyed> keyed;
   keyed.reserve(entries.size());
-  for (const Member& m : entries) keyed.push_back(Keyed{dpid_number(m.key), &m});
+  for (const Member& m : entries) keyed.push_back(Keyed{parse_decimal_u64(m.key), &m});
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.number.has_value() != b.number.has_value()) return a.number.has_value();
     if (a.number && *a.number != *b.number) return *a.number < *b.number;

@@ -66,7 +66,6 @@ VoidResult precheck_size(const Args& args);
 // The index of an array element named by a path segment: a number held as
 // an unsigned integer, or a text of decimal digits with at most one leading
 // "+" that fits 64 bits.
-std::optional<uint64_t> index_from_text(std::string_view s);
 std::optional<uint64_t> index_from_segment(const Value& segment);
 
 // Integer conversion of a number: integers exactly (saturating above the

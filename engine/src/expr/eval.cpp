@@ -86,7 +86,7 @@ inline const Array* args_of(const Object& op) {
 const Value* step_text(const Value& cur, std::string_view seg) {
   if (cur.is_object()) return cur.as_object().find(seg);
   if (cur.is_array()) {
-    std::optional<uint64_t> i = index_from_text(seg);
+    std::optional<uint64_t> i = parse_decimal_u64(seg);
     if (i && *i < cur.as_array().size()) return &cur.as_array()[*i];
   }
   return nullptr;

@@ -11,24 +11,10 @@ namespace kesvo {
 
 namespace expr {
 
-std::optional<uint64_t> index_from_text(std::string_view s) {
-  size_t i = 0;
-  if (!s.empty() && s[0] == '+') i = 1;
-  if (i == s.size()) return std::nullopt;
-  uint64_t n = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(n, uint64_t{10}, &n) || __builtin_add_overflow(n, uint64_t(c - '0'), &n)) {
-      return std::nullopt;
-    }
-  }
-  return n;
-}
 
 std::optional<uint64_t> index_from_segment(const Value& segment) {
   if (segment.is_uint()) return segment.as_uint();
-  if (segment.is_string()) return index_from_text(segment.as_string());
+  if (segment.is_string()) return parse_decimal_u64(segment.as_string());
   return std::nullopt;
 }
 

@@ -359,14 +359,10 @@ const Value* CompiledSchema::resolve_pointer(std::string_view pointer) const {
       cur = cur->find(token);
     } else if (cur->is_array()) {
       // Array indices: decimal without leading zeros.
-      if (token.empty() || token.size() > 18 || (token.size() > 1 && token[0] == '0')) return nullptr;
-      size_t index = 0;
-      for (char c : token) {
-        if (c < '0' || c > '9') return nullptr;
-        index = index * 10 + static_cast<size_t>(c - '0');
-      }
-      if (index >= cur->as_array().size()) return nullptr;
-      cur = &cur->as_array()[index];
+      if (token.empty() || token[0] < '0' || token[0] > '9' || (token.size() > 1 && token[0] == '0')) return nullptr;
+      const std::optional<uint64_t> index = parse_decimal_u64(token);
+      if (!index || *index >= cur->as_array().size()) return nullptr;
+      cur = &cur->as_array()[*index];
     } else {
       return nullptr;
     }
