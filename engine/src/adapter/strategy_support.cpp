@@ -26,46 +26,21 @@ bool kept(KeepList keep, std::string_view name) {
   return false;
 }
 
-void write_number(const Value& v, bool keep_as_is, std::string& out) {
-  if (keep_as_is) {
-    write_json(v, out);
-    return;
+// The spaced text strategies hand to the host: ", " and ": " separators,
+// and numbers as whole integers where they are whole, except under the
+// member names that keep their numbers as they are.
+struct SpacedSink : JsonSink {
+  KeepList keep;
+  void scalar(const Value& v, std::string_view key) {
+    if (v.is_number() && !kept(keep, key)) {
+      write_json_scalar(number_value(v.number_as_double()), out);
+    } else {
+      write_json_scalar(v, out);
+    }
   }
-  write_json(number_value(v.number_as_double()), out);
-}
+};
 
-void write_spaced(const Value& v, std::string_view governing, KeepList keep, std::string& out) {
-  switch (v.type()) {
-    case Value::Type::UInt:
-    case Value::Type::Int:
-    case Value::Type::Double: write_number(v, kept(keep, governing), out); return;
-    case Value::Type::Array: {
-      out += '[';
-      bool first = true;
-      for (const Value& item : v.as_array()) {
-        if (!first) out += ", ";
-        first = false;
-        write_spaced(item, governing, keep, out);
-      }
-      out += ']';
-      return;
-    }
-    case Value::Type::Object: {
-      out += '{';
-      bool first = true;
-      for (const Member& m : v.as_object()) {
-        if (!first) out += ", ";
-        first = false;
-        write_json_string(m.key, out);
-        out += ": ";
-        write_spaced(m.value, m.key, keep, out);
-      }
-      out += '}';
-      return;
-    }
-    default: write_json(v, out); return;
-  }
-}
+constexpr JsonSeparators kSpacedSeparators{", ", ": "};
 
 }  // namespace
 
@@ -139,11 +114,14 @@ void append_hex(std::string& out, int64_t v, int width) {
 
 void append_hex(std::string& out, double x, int width) { append_hex(out, to_i64(x), width); }
 
-void write_spaced_json(const Value& value, KeepList keep, std::string& out) { write_spaced(value, {}, keep, out); }
+void write_spaced_json(const Value& value, KeepList keep, std::string& out) {
+  SpacedSink sink{{out}, keep};
+  write_json_to(sink, value, kSpacedSeparators);
+}
 
 Value spaced_json_text(const Value& value, KeepList keep) {
   std::string out;
-  write_spaced(value, {}, keep, out);
+  write_spaced_json(value, keep, out);
   return Value(std::move(out));
 }
 

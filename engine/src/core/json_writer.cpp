@@ -107,7 +107,7 @@ void write_json_string(std::string_view s, std::string& out) {
   out += '"';
 }
 
-void write_json(const Value& v, std::string& out) {
+void write_json_scalar(const Value& v, std::string& out) {
   switch (v.type()) {
     case Value::Type::Null: out += "null"; break;
     case Value::Type::Bool: out += v.as_bool() ? "true" : "false"; break;
@@ -115,31 +115,14 @@ void write_json(const Value& v, std::string& out) {
     case Value::Type::Int: write_int(v.as_int(), out); break;
     case Value::Type::Double: format_double(v.as_double(), out); break;
     case Value::Type::String: write_json_string(v.as_string(), out); break;
-    case Value::Type::Array: {
-      out += '[';
-      bool first = true;
-      for (const Value& item : v.as_array()) {
-        if (!first) out += ',';
-        first = false;
-        write_json(item, out);
-      }
-      out += ']';
-      break;
-    }
-    case Value::Type::Object: {
-      out += '{';
-      bool first = true;
-      for (const Member& m : v.as_object()) {
-        if (!first) out += ',';
-        first = false;
-        write_json_string(m.key, out);
-        out += ':';
-        write_json(m.value, out);
-      }
-      out += '}';
-      break;
-    }
+    case Value::Type::Array:
+    case Value::Type::Object: write_json(v, out); break;
   }
+}
+
+void write_json(const Value& v, std::string& out) {
+  JsonSink sink{out};
+  write_json_to(sink, v);
 }
 
 std::string to_json(const Value& v) {

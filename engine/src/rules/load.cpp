@@ -9,38 +9,13 @@ namespace kesvo {
 namespace {
 
 // Feeds the compact JSON text of a value to SHA-256 piece by piece, so a
-// large rule pack is never held as one text: the text goes through a small
-// buffer that is hashed whenever it fills up. Objects and arrays are written
-// here with the writer's compact layout; everything else by the writer
-// itself, so the bytes are exactly those of to_json.
-class TextDigest {
+// large rule pack is never held as one text: the writer appends to a small
+// buffer that is hashed whenever it fills up.
+class TextDigest : public JsonSink {
  public:
-  TextDigest() { buf_.reserve(kFlushAt * 2); }
+  TextDigest() : JsonSink{buf_} { buf_.reserve(kFlushAt * 2); }
 
-  void write(const Value& v) {
-    if (v.is_object()) {
-      buf_ += '{';
-      bool first = true;
-      for (const Member& m : v.as_object()) {
-        if (!first) buf_ += ',';
-        first = false;
-        write_json_string(m.key, buf_);
-        buf_ += ':';
-        write(m.value);
-      }
-      buf_ += '}';
-    } else if (v.is_array()) {
-      buf_ += '[';
-      bool first = true;
-      for (const Value& item : v.as_array()) {
-        if (!first) buf_ += ',';
-        first = false;
-        write(item);
-      }
-      buf_ += ']';
-    } else {
-      write_json(v, buf_);
-    }
+  void after_value() {
     if (buf_.size() >= kFlushAt) flush();
   }
 
@@ -66,7 +41,7 @@ class TextDigest {
 
 std::string rule_pack_fingerprint(const Value& document) {
   TextDigest digest;
-  digest.write(document);
+  write_json_to(digest, document);
   return digest.hex();
 }
 
