@@ -1,23 +1,22 @@
 // Runs a table of request/reply cases through the engine's C interface.
 //
 // Each non-empty line of the file is a JSON object:
-//   "request"       the request as a JSON value (sent as its compact text), or
+//   "request"       the request as a JSON value (sent as written, whitespace
+//                   outside strings dropped), or
 //   "request_text"  the exact request text, or
 //   "request_hex"   the request bytes in hex (for texts that are not UTF-8);
-//   "reply"         the expected reply as a JSON value (compared with its
-//                   compact text), or
+//   "reply"         the expected reply as a JSON value (compared with the
+//                   text as written, whitespace outside strings dropped), or
 //   "reply_text"    the exact expected reply text;
 //   "note"          optional description, shown on failure.
 // Lines starting with "//" are comments. Cases run in file order in one
 // process, so later cases see the rule packs and drivers earlier ones made.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 #include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "kesvo_engine.h"
+#include "support/table.h"
 
 namespace {
 
@@ -31,34 +30,33 @@ int hex_value(char c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using kesvo::test::drop_insignificant_whitespace;
+  using kesvo::test::member_text;
   if (argc != 2) {
     std::fprintf(stderr, "usage: kesvo_case_runner FILE.jsonl\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  auto table = kesvo::test::read_table(argv[1]);
+  if (!table) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 2;
   }
-  std::string line;
-  int line_no = 0;
   int cases = 0;
   int failures = 0;
-  while (std::getline(in, line)) {
-    ++line_no;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    if (line.rfind("//", 0) == 0) continue;
-    auto parsed = kesvo::read_json(line);
+  for (const kesvo::test::TableLine& line : *table) {
+    // The parsed case is used only to read the string members; the request
+    // and the expected reply are taken as written.
+    auto parsed = kesvo::read_json(line.text);
     if (!parsed.ok() || !parsed->is_object()) {
-      std::fprintf(stderr, "%s:%d: malformed case: %s\n", argv[1], line_no,
+      std::fprintf(stderr, "%s:%d: malformed case: %s\n", argv[1], line.number,
                    parsed.ok() ? "not an object" : parsed.error().c_str());
       ++failures;
       continue;
     }
     const kesvo::Value& c = parsed.value();
     std::string request;
-    if (const kesvo::Value* r = c.find("request")) {
-      request = kesvo::to_json(*r);
+    if (auto r = member_text(line.text, "request")) {
+      request = drop_insignificant_whitespace(*r);
     } else if (c["request_text"].is_string()) {
       request = c["request_text"].as_string();
     } else if (c["request_hex"].is_string()) {
@@ -66,17 +64,17 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i + 1 < hex.size(); i += 2)
         request += static_cast<char>(hex_value(hex[i]) * 16 + hex_value(hex[i + 1]));
     } else {
-      std::fprintf(stderr, "%s:%d: case without request\n", argv[1], line_no);
+      std::fprintf(stderr, "%s:%d: case without request\n", argv[1], line.number);
       ++failures;
       continue;
     }
     std::string expected;
-    if (const kesvo::Value* r = c.find("reply")) {
-      expected = kesvo::to_json(*r);
+    if (auto r = member_text(line.text, "reply")) {
+      expected = drop_insignificant_whitespace(*r);
     } else if (c["reply_text"].is_string()) {
       expected = c["reply_text"].as_string();
     } else {
-      std::fprintf(stderr, "%s:%d: case without reply\n", argv[1], line_no);
+      std::fprintf(stderr, "%s:%d: case without reply\n", argv[1], line.number);
       ++failures;
       continue;
     }
@@ -86,7 +84,7 @@ int main(int argc, char** argv) {
     kesvo_engine_free(reply);
     if (actual != expected) {
       ++failures;
-      std::fprintf(stderr, "%s:%d: FAILED%s%s\n  request:  %s\n  expected: %s\n  actual:   %s\n", argv[1], line_no,
+      std::fprintf(stderr, "%s:%d: FAILED%s%s\n  request:  %s\n  expected: %s\n  actual:   %s\n", argv[1], line.number,
                    c["note"].is_string() ? ": " : "", c["note"].string_or_empty().data(),
                    request.size() > 2000 ? (request.substr(0, 2000) + "...").c_str() : request.c_str(),
                    expected.c_str(), actual.c_str());

@@ -8,7 +8,7 @@
 #include "adapter/strategy_support.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

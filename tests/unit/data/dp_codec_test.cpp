@@ -5,7 +5,7 @@
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "data/dp_codec.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

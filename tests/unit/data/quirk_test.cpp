@@ -8,7 +8,7 @@
 #include "data/quirk.h"
 #include "data/quirk_condition.h"
 #include "data/word_map.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

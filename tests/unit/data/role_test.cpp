@@ -8,7 +8,7 @@
 #include "core/json_writer.h"
 #include "data/role.h"
 #include "data/role_binding.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {
@@ -73,12 +73,13 @@ TEST(Role, DescribeScalesBoundsAndStep) {
       {"Boolean", "null", R"("range":[],"lo":0,"hi":0,"step":0,"scale":1)"},
       {"Enum", R"({"range":["a","b"]})", R"("range":["a","b"],"lo":0,"hi":0,"step":0,"scale":1)"},
       {"Enum", R"({"range":"a"})", R"("range":[],"lo":0,"hi":0,"step":0,"scale":1)"},
-      {"Integer", R"({"max":1,"scale":1e10})", R"("range":[],"lo":0,"hi":0,"step":0,"scale":null)"},
-      {"Integer", R"({"max":1,"scale":-1e10})", R"("range":[],"lo":null,"hi":null,"step":null,"scale":0)"},
+      {"Integer", R"({"max":1,"scale":10000000000.0})", R"("range":[],"lo":0,"hi":0,"step":0,"scale":null)"},
+      {"Integer", R"({"max":1,"scale":-10000000000.0})", R"("range":[],"lo":null,"hi":null,"step":null,"scale":0)"},
   };
   for (const Case& c : cases) {
     const Role role{"x", *parse_kind(std::string_view(c.kind)), J(c.spec), Value()};
-    const std::string head = std::string(R"({"code":"x","kind":")") + c.kind + R"(","spec":)" + to_json(J(c.spec)) +
+    // The specs are written in their compact form, so they are echoed as written.
+    const std::string head = std::string(R"({"code":"x","kind":")") + c.kind + R"(","spec":)" + c.spec +
                              R"(,"report_type":null,)";
     EXPECT_EQ(to_json(describe_role(role)), head + c.expected_tail + "}") << c.spec;
   }

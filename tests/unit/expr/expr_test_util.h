@@ -4,20 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "expr/eval.h"
+#include "support/table.h"
+#include "support/test_json.h"
 
 namespace kesvo::expr_test {
 
-inline Value J(std::string_view text) {
-  auto r = read_json(text);
-  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error()) << " in " << text;
-  return r.ok() ? std::move(r).value() : Value();
-}
+using kesvo::J;
 
 // The outcome of an evaluation as one comparable text: the compact JSON of
 // the value (so 2 and 2.0 differ), or "error: " and the message.
@@ -53,29 +50,26 @@ inline std::string eval_text(std::string_view expr, std::string_view vars = "nul
 //   "note"       optional description
 inline void run_table(const std::string& file) {
   const std::string path = std::string(KESVO_TEST_DATA) + "/unit/expr/tables/" + file;
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "cannot open " << path;
-  std::string line;
-  int line_no = 0;
+  auto table = test::read_table(path);
+  ASSERT_TRUE(table) << "cannot open " << path;
   int cases = 0;
-  while (std::getline(in, line)) {
-    ++line_no;
-    if (line.find_first_not_of(" \t\r") == std::string::npos || line.rfind("//", 0) == 0) continue;
-    auto parsed = read_json(line);
-    ASSERT_TRUE(parsed.ok()) << file << ":" << line_no << ": " << parsed.error();
+  for (const test::TableLine& line : *table) {
+    auto parsed = read_json(line.text);
+    ASSERT_TRUE(parsed.ok()) << file << ":" << line.number << ": " << parsed.error();
     const Value& c = parsed.value();
+    // The expected value is compared with its text as written in the table.
     std::string expected;
-    if (const Value* v = c.find("value")) {
-      expected = to_json(*v);
+    if (auto v = test::member_text(line.text, "value")) {
+      expected = test::drop_insignificant_whitespace(*v);
     } else {
-      ASSERT_TRUE(c["error"].is_string()) << file << ":" << line_no << ": case without value or error";
+      ASSERT_TRUE(c["error"].is_string()) << file << ":" << line.number << ": case without value or error";
       expected = "error: " + c["error"].as_string();
     }
     const std::string got = eval_text(c["expr"], c["vars"], c["functions"], c["rules"]);
     // Long outcomes are clipped so a failure stays readable.
     auto clip = [](const std::string& s) { return s.size() > 300 ? s.substr(0, 300) + "..." : s; };
-    EXPECT_TRUE(got == expected) << file << ":" << line_no << " " << c["note"].string_or_empty() << "\n  expr: "
-                                 << clip(to_json(c["expr"])) << "\n  got: " << clip(got)
+    EXPECT_TRUE(got == expected) << file << ":" << line.number << " " << c["note"].string_or_empty()
+                                 << "\n  expr: " << clip(to_json(c["expr"])) << "\n  got: " << clip(got)
                                  << "\n  expected: " << clip(expected);
     ++cases;
   }

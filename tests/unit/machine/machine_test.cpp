@@ -6,7 +6,7 @@
 #include "core/json_writer.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

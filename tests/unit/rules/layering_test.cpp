@@ -7,7 +7,7 @@
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "rules/layering.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

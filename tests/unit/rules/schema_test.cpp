@@ -9,7 +9,7 @@
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "rules/schema.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

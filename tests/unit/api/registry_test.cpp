@@ -14,7 +14,7 @@
 #include "core/json_writer.h"
 #include "core/sha256.h"
 #include "rules/rule_pack.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {
