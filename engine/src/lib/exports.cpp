@@ -1,23 +1,12 @@
 // The four exported C functions. Replies are allocated with malloc and
-// released by kesvo_engine_free; request blocks from kesvo_engine_alloc are
-// plain malloc blocks too.
+// released by kesvo_engine_free (lib/reply.h); request blocks from
+// kesvo_engine_alloc are plain malloc blocks too.
 #include <cstdlib>
 #include <cstring>
 
 #include "kesvo_engine.h"
 #include "lib/envelope.h"
-
-namespace {
-
-char* copy_reply(const std::string& text) {
-  char* reply = static_cast<char*>(std::malloc(text.size() + 1));
-  if (!reply) return nullptr;
-  std::memcpy(reply, text.data(), text.size());
-  reply[text.size()] = '\0';
-  return reply;
-}
-
-}  // namespace
+#include "lib/reply.h"
 
 extern "C" {
 
@@ -32,14 +21,10 @@ void kesvo_engine_dealloc(uint8_t* p, int32_t len) {
 }
 
 char* kesvo_engine_eval(const char* request) {
-  if (request == nullptr) return copy_reply(kesvo::error_envelope_text("null input"));
-  return copy_reply(kesvo::eval_request_text(std::string_view(request, std::strlen(request))));
+  if (request == nullptr) return kesvo::copy_reply(kesvo::error_envelope_text("null input"));
+  return kesvo::copy_reply(kesvo::eval_request_text(std::string_view(request, std::strlen(request))));
 }
 
-void kesvo_engine_free(char* reply) {
-  if (reply == nullptr) return;
-  reply[0] = '\0';
-  std::free(reply);
-}
+void kesvo_engine_free(char* reply) { kesvo::release_reply(reply); }
 
 }  // extern "C"
