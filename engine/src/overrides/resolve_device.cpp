@@ -149,10 +149,13 @@ void remove_dp(Value& device, Value& dpmap, std::string_view code) {
   if (dpmap.is_object()) remove_code_values(dpmap.as_object(), code);
 }
 
-Status apply_block(ResolvedDevice& r, const Object& ids) {
+Status apply_block(ResolvedDevice& r) {
   const Value& block = r.block;
   if (const Value& category = block["category"]; truthy(category)) r.device.as_object().set("category", category);
-  if (const Value& dp = block["dp"]; dp.is_object()) {
+  if (const Value& dp = block["dp"]; dp.is_object() && !dp.as_object().empty()) {
+    // Renames look dpids up in the device as the quirk and the host dpmap
+    // left it, before the block defines or renames anything.
+    const Object ids = id_code_table(r.device, r.dpmap);
     for (const Member& m : dp.as_object()) {
       if (m.value.find("type")) {
         KESVO_CHECK(define_dp(r.device, r.dpmap, m.key, m.value));
@@ -186,14 +189,10 @@ Result<ResolvedDevice> resolve_device(const Value& device, bool use_quirks, cons
   apply_status_quirk(r.device.member("status"), quirk);
   r.info = device_info(r.device, quirk, rules);
   merge_deep(r.dpmap, dpmap);
-  // Renames look dpids up in the device as the quirk and the host left it,
-  // before the block defines or renames anything.
-  const Object ids = id_code_table(r.device, r.dpmap);
-
   // A null host map is the empty map: nothing to check, no blocks.
   if (!overrides.is_null()) KESVO_CHECK(with_kind(ErrorKind::Override, check_overrides(overrides, rules)));
   r.block = KESVO_TRY(effective_block(r.device, overrides, rules));
-  KESVO_CHECK(apply_block(r, ids));
+  KESVO_CHECK(apply_block(r));
   return r;
 }
 
