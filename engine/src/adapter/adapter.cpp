@@ -1,5 +1,6 @@
 #include "adapter/adapter.h"
 
+#include "adapter/local_strategy.h"
 #include "adapter/strategy.h"
 #include "adapter/strategy_support.h"
 #include "core/json_messages.h"
@@ -59,17 +60,6 @@ bool listed(const Value& strategies, std::string_view name) {
     if (s.is_string() && s.as_string() == name) return true;
   }
   return false;
-}
-
-// The DP code a local strategy feeds: the last member name of the config's
-// "statusFormat", else "status_code"; empty when neither names one.
-std::string local_strategy_code(const Value& ls) {
-  const EmbeddedJson format(ls["config_item"]["statusFormat"]);
-  if (format->is_object() && !format->as_object().empty()) {
-    const Object& o = format->as_object();
-    return o.member_at(o.size() - 1).key;
-  }
-  return std::string(ls["status_code"].string_or_empty());
 }
 
 Value make_entry(std::string code, std::string_view strategy, Value config) {

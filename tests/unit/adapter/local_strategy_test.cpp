@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter/local_strategy.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

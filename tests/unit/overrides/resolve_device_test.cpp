@@ -7,7 +7,7 @@
 
 #include "core/json_writer.h"
 #include "overrides/resolve_device.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {
