@@ -51,7 +51,6 @@ bool distinct_codes(const std::optional<Role>& a, const std::optional<Role>& b) 
 std::vector<Cover> build_covers(const std::vector<CoverSlot>& slots, const std::vector<Plan>& plans,
                                 const Value& block, const Value& rules, bool device_settings) {
   const CoverSettings base = base_settings(rules, device_settings);
-  const Value& cover_block = block["cover"];
   std::vector<Cover> covers;
   covers.reserve(slots.size());
   for (const CoverSlot& slot : slots) {
@@ -63,12 +62,7 @@ std::vector<Cover> build_covers(const std::vector<CoverSlot>& slots, const std::
     c.group = slot.group;
     c.hazardous = slot.hazardous;
     c.defaults = base;
-    c.settings = base;
-    const Value& own = slot.group ? cover_block[*slot.group] : cover_block;
-    if (own.is_object()) {
-      // Group objects at the top level are not settings and do not apply.
-      for (const Member& m : own.as_object()) apply_setting(c.settings, m.key, m.value);
-    }
+    c.settings = settings_with_block(base, block, slot.group);
     c.cur = first_role(plan, def["position"]);
     c.setp = role_named(plan, def["target"]);
     c.ins = role_named(plan, def["instruction"]);
@@ -78,6 +72,20 @@ std::vector<Cover> build_covers(const std::vector<CoverSlot>& slots, const std::
     covers.push_back(std::move(c));
   }
   return covers;
+}
+
+const Value& cover_block_settings(const Value& block, const std::optional<std::string>& group) {
+  const Value& cover = block["cover"];
+  return group ? cover[*group] : cover;
+}
+
+CoverSettings settings_with_block(CoverSettings base, const Value& block, const std::optional<std::string>& group) {
+  const Value& own = cover_block_settings(block, group);
+  if (own.is_object()) {
+    // Group objects at the top level are not settings and do not apply.
+    for (const Member& m : own.as_object()) apply_setting(base, m.key, m.value);
+  }
+  return base;
 }
 
 bool apply_setting(CoverSettings& settings, std::string_view key, const Value& value) {

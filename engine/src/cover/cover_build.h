@@ -6,6 +6,8 @@
 //   apply_setting(covers[0].settings, "settle", Value(3));   // a switch command
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,16 @@ namespace kesvo {
 // "position_choice" is true when "cur" and "setp" are distinct DPs.
 std::vector<Cover> build_covers(const std::vector<CoverSlot>& slots, const std::vector<Plan>& plans,
                                 const Value& block, const Value& rules, bool device_settings);
+
+// The settings an override block holds for a cover of `group`:
+// block["cover"][group], or block["cover"] itself for a cover without a
+// group (null when absent).
+const Value& cover_block_settings(const Value& block, const std::optional<std::string>& group);
+
+// `base` with each member of cover_block_settings(block, group) applied in
+// order (apply_setting); members that are not settings or whose values do
+// not read are skipped.
+CoverSettings settings_with_block(CoverSettings base, const Value& block, const std::optional<std::string>& group);
 
 // Sets member `key` of `settings` to `value`, read as a settings object
 // would be (any number for "settle", negative ones included). Returns false

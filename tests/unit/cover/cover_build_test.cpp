@@ -158,6 +158,23 @@ TEST(CoverSettingsRules, ApplySetting) {
   EXPECT_EQ(to_json(cover_setting_value(s, "invert_tilt")), "true");
 }
 
+TEST(CoverSettingsRules, BlockSettings) {
+  const Value block = J(R"({"cover": {"settle": 3, "living": {"settle": 1, "state_source": "none"}}})");
+  EXPECT_EQ(to_json(cover_block_settings(block, std::nullopt)), to_json(block["cover"]));
+  EXPECT_EQ(to_json(cover_block_settings(block, "living")), R"({"settle":1,"state_source":"none"})");
+  EXPECT_TRUE(cover_block_settings(block, "kitchen").is_null());
+  EXPECT_TRUE(cover_block_settings(Value(), std::nullopt).is_null());
+  CoverSettings base;
+  base.invert_tilt = true;
+  EXPECT_EQ(settings_text(settings_with_block(base, block, std::nullopt)),
+            R"({"invert_position":false,"invert_set_position":false,"invert_control":false,"settle":3,)"
+            R"("invert_tilt":true,"position_from_target":false,"state_source":null,"invert_reported_motion":false})");
+  EXPECT_EQ(settings_text(settings_with_block(base, block, "living")),
+            R"({"invert_position":false,"invert_set_position":false,"invert_control":false,"settle":1,)"
+            R"("invert_tilt":true,"position_from_target":false,"state_source":"none","invert_reported_motion":false})");
+  EXPECT_EQ(settings_with_block(base, block, "kitchen"), base);
+}
+
 TEST(CoverSettingsRules, SettingApplicable) {
   const std::vector<Plan> plans = {
       plan_with("cover", {{"ins", kIns}, {"pos", kPos}, {"setp", kSetp}, {"tilt", kTilt}}),  // 0: everything
