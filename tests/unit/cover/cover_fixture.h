@@ -8,7 +8,7 @@
 #include "core/json.h"
 #include "cover/cover.h"
 #include "plan/plan.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo::cover_test {
 

@@ -8,7 +8,7 @@
 #include "core/json_writer.h"
 #include "cover/motion.h"
 #include "cover/motion_step.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {

@@ -8,7 +8,7 @@
 #include "cover/cover.h"
 #include "cover/motion.h"
 #include "cover/setting.h"
-#include "unit/test_json.h"
+#include "support/test_json.h"
 
 namespace kesvo {
 namespace {
