@@ -14,6 +14,28 @@ namespace kesvo {
 
 namespace {
 
+// The name rule of unique_name, with `taken` deciding which names are in use
+// besides "available".
+template <class Taken>
+std::string unique_name_among(std::string_view text, Taken&& taken) {
+  std::string lower;
+  append_lower_utf8(text, lower);
+  std::string base;
+  base.reserve(lower.size());
+  for (size_t i = 0; i < lower.size();) {
+    const uint32_t cp = utf8_next(lower, i);
+    const bool keep = (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9');
+    base += keep ? static_cast<char>(cp) : '_';
+  }
+  if (base.empty()) base = "prop";
+  auto in_use = [&](std::string_view name) { return name == "available" || taken(name); };
+  if (!in_use(base)) return base;
+  for (uint64_t n = 2;; ++n) {
+    std::string candidate = base + "_" + std::to_string(n);
+    if (!in_use(candidate)) return candidate;
+  }
+}
+
 // What the walk collects besides the Assembly itself.
 struct DeviceParts {
   Object props;
@@ -52,12 +74,18 @@ Result<void, std::string> assemble_entity(const Value& rules, const Value& entit
       parts.kind = std::move(k);
       parts.device_class = device_class;
     } else {
-      group = unique_name(plan.key, parts.props);
+      // A group name is new among the groups too: composite entities that
+      // share a plan key (several made from one category entry) each get a
+      // group of their own instead of overwriting one group's kind and
+      // class and sharing one cover group.
+      group = unique_name_among(plan.key, [&](std::string_view name) {
+        return parts.props.contains(name) || parts.groups.contains(name);
+      });
       Object g;
       g.reserve(2);
       g.append_new("kind", std::move(k));
       if (truthy(device_class)) g.append_new("class", device_class);
-      parts.groups.set(*group, Value(std::move(g)));
+      parts.groups.append_new(*group, Value(std::move(g)));
       common.as_object().set("group", Value(*group));
       prefix = *group + "_";
     }
@@ -130,22 +158,7 @@ Value device_descriptor(const Value& device, const Value& device_info, DevicePar
 }  // namespace
 
 std::string unique_name(std::string_view text, const Object& props) {
-  std::string lower;
-  append_lower_utf8(text, lower);
-  std::string base;
-  base.reserve(lower.size());
-  for (size_t i = 0; i < lower.size();) {
-    const uint32_t cp = utf8_next(lower, i);
-    const bool keep = (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9');
-    base += keep ? static_cast<char>(cp) : '_';
-  }
-  if (base.empty()) base = "prop";
-  auto taken = [&](std::string_view name) { return name == "available" || props.contains(name); };
-  if (!taken(base)) return base;
-  for (uint64_t n = 2;; ++n) {
-    std::string candidate = base + "_" + std::to_string(n);
-    if (!taken(candidate)) return candidate;
-  }
+  return unique_name_among(text, [&](std::string_view name) { return props.contains(name); });
 }
 
 ExprResult evaluate_object(EvalContext& ctx, const Value& rules, const Value& value) {
