@@ -14,17 +14,15 @@
 // rule-pack registry and driver table; compile the module once and
 // instantiate it as often as needed (`compileEngine`, `instantiateEngine`).
 // An instance is single-threaded: use it from one thread (worker) only.
+import { Buffer } from 'node:buffer';
 import { readFile } from 'node:fs/promises';
 import { WASI } from 'node:wasi';
 
 export const defaultModuleUrl = new URL('../../build-wasm/kesvo_engine.wasm', import.meta.url);
 
-const encoder = new TextEncoder();
-const decoder = new TextDecoder('utf-8', { fatal: true });
-
-// Largest request the engine accepts: kesvo_engine_alloc takes a signed
-// 32-bit size, which must also hold the terminating NUL.
-const kMaxRequestBytes = 0x7fffffff - 1;
+// Largest block kesvo_engine_alloc can give: its size is a signed 32-bit
+// integer.
+const kMaxBlock = 0x7fffffff;
 
 export class KesvoEngine {
   #memory;
@@ -32,6 +30,7 @@ export class KesvoEngine {
   #dealloc;
   #eval;
   #free;
+  #view = Buffer.alloc(0);
   #trapped = null;
 
   // `exports`: the instance's exports (initialised already).
@@ -53,25 +52,34 @@ export class KesvoEngine {
   // too large, memory the module cannot grow, or an instance that trapped.
   eval(request) {
     if (this.#trapped) throw new Error('the engine instance trapped earlier and is unusable', { cause: this.#trapped });
-    const bytes = typeof request === 'string' ? encoder.encode(request) : request;
-    if (!(bytes instanceof Uint8Array)) throw new TypeError('request must be a string or a Uint8Array');
-    if (bytes.length > kMaxRequestBytes) throw new RangeError('request too large');
-    if (bytes.indexOf(0) !== -1) throw new TypeError('request contains a NUL byte');
-    const size = bytes.length + 1;
+    let size;
+    if (typeof request === 'string') {
+      if (request.includes('\0')) throw new TypeError('request contains a NUL byte');
+      // Encoded straight into the block: UTF-8 takes at most three bytes
+      // per UTF-16 code unit.
+      size = request.length * 3 + 1;
+    } else if (request instanceof Uint8Array) {
+      if (request.indexOf(0) !== -1) throw new TypeError('request contains a NUL byte');
+      size = request.length + 1;
+    } else {
+      throw new TypeError('request must be a string or a Uint8Array');
+    }
+    if (size > kMaxBlock) throw new RangeError('request too large');
     try {
       // Pointers come back as signed 32-bit numbers: read them unsigned.
       const block = this.#alloc(size) >>> 0;
       if (block === 0) throw new RangeError('kesvo_engine_alloc: out of memory');
       try {
-        // Take the view after each call into the module: growing the memory
-        // detaches the previous buffer.
-        const heap = new Uint8Array(this.#memory.buffer);
-        heap.set(bytes, block);
-        heap[block + bytes.length] = 0;
+        let heap = this.#heap();
+        if (block + size > heap.length) throw new RangeError('kesvo_engine_alloc: block outside the memory');
+        let length = request.length;
+        if (typeof request === 'string') length = heap.write(request, block, size - 1, 'utf8');
+        else heap.set(request, block);
+        heap[block + length] = 0;
         const reply = this.#eval(block) >>> 0;
         try {
-          const out = new Uint8Array(this.#memory.buffer);
-          return decoder.decode(out.subarray(reply, out.indexOf(0, reply)));
+          heap = this.#heap();
+          return heap.toString('utf8', reply, heap.indexOf(0, reply));
         } finally {
           this.#free(reply);
         }
@@ -83,6 +91,15 @@ export class KesvoEngine {
       if (err instanceof WebAssembly.RuntimeError) this.#trapped = err;
       throw err;
     }
+  }
+
+  // A view of the whole linear memory (a Buffer: its searching, encoding
+  // and decoding are the fastest Node has for short texts). Growing the
+  // memory (any call into the module may) detaches the buffer under the
+  // previous view, which then reads as empty.
+  #heap() {
+    if (this.#view.byteLength === 0) this.#view = Buffer.from(this.#memory.buffer);
+    return this.#view;
   }
 
   // Bytes of linear memory the instance holds now (it only ever grows).
@@ -97,14 +114,20 @@ export async function compileEngine(source = defaultModuleUrl) {
   return WebAssembly.compile(bytes);
 }
 
-// A fresh engine from a compiled module: empty registry, no drivers.
-export async function instantiateEngine(module) {
+// A fresh, initialised instance of a compiled module, for hosts that call
+// the exports themselves.
+export async function instantiateReactor(module) {
   // The engine reads no files, clock or arguments; WASI only supplies the
   // reactor start-up and whatever the C library imports.
   const wasi = new WASI({ version: 'preview1', args: [], env: {}, returnOnExit: true });
   const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
   wasi.initialize(instance);
-  return new KesvoEngine(instance.exports);
+  return instance;
+}
+
+// A fresh engine from a compiled module: empty registry, no drivers.
+export async function instantiateEngine(module) {
+  return new KesvoEngine((await instantiateReactor(module)).exports);
 }
 
 export async function loadEngine(source = defaultModuleUrl) {

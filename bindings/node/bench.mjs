@@ -1,0 +1,89 @@
+// The WebAssembly module against the native library on the tiny "merge"
+// request: time per call, and the ratio wasm / native.
+//
+//   scripts/wasm.sh --bench          builds both, then runs this
+//   node bindings/node/bench.mjs [--native PATH] [--module PATH]
+//
+// Native: the Google Benchmark program eval_bench (bench/eval_bench.cpp,
+// built with -DKESVO_BENCH=ON; default build-bench/bench/eval_bench), which
+// calls kesvo_engine_eval and kesvo_engine_free of the static library in a
+// loop; its median of 5 repetitions is taken. Wasm, in this process:
+//   engine call      kesvo_engine_eval + kesvo_engine_free, the request
+//                    already in the module's memory: what the ratio goal
+//                    (at most 2x) is about;
+//   host round trip  KesvoEngine.eval: encoding, copying in, the call,
+//                    decoding the reply and giving both buffers back.
+// Each wasm figure is the median of 7 batches after a warm-up that lets the
+// JavaScript engine's optimising compiler take over.
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { parseArgs } from 'node:util';
+
+import { compileEngine, defaultModuleUrl, instantiateEngine, instantiateReactor } from './kesvo.mjs';
+
+const { values: opts } = parseArgs({
+  options: {
+    native: { type: 'string', default: new URL('../../build-bench/bench/eval_bench', import.meta.url).pathname },
+    module: { type: 'string', default: defaultModuleUrl.pathname },
+  },
+});
+
+const kTinyMerge = '{"op":"merge","mappings":[{"a":1},{"b":2}]}';
+const kCallsPerBatch = 50_000;
+const kBatches = 7;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+
+// Median time of one call of `fn`, in nanoseconds.
+function timePerCall(fn) {
+  for (let i = 0; i < 3 * kCallsPerBatch; ++i) fn();
+  const perCall = [];
+  for (let b = 0; b < kBatches; ++b) {
+    const start = process.hrtime.bigint();
+    for (let i = 0; i < kCallsPerBatch; ++i) fn();
+    perCall.push(Number(process.hrtime.bigint() - start) / kCallsPerBatch);
+  }
+  return median(perCall);
+}
+
+function nativePerCall(path) {
+  if (!existsSync(path)) return null;
+  const out = execFileSync(
+    path,
+    ['--benchmark_filter=^BM_EvalTinyMerge$', '--benchmark_format=json', '--benchmark_repetitions=5',
+      '--benchmark_report_aggregates_only=true'],
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] },
+  );
+  const run = JSON.parse(out).benchmarks.find((b) => b.aggregate_name === 'median');
+  const scale = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 }[run.time_unit];
+  return run.real_time * scale;
+}
+
+const module = await compileEngine(opts.module);
+
+// The engine call alone: one request block filled once.
+const raw = (await instantiateReactor(module)).exports;
+const request = new TextEncoder().encode(kTinyMerge + '\0');
+const block = raw.kesvo_engine_alloc(request.length) >>> 0;
+if (block === 0) throw new Error('kesvo_engine_alloc: out of memory');
+new Uint8Array(raw.memory.buffer).set(request, block);
+const engineCall = timePerCall(() => raw.kesvo_engine_free(raw.kesvo_engine_eval(block)));
+raw.kesvo_engine_dealloc(block, request.length);
+
+const engine = await instantiateEngine(module);
+const roundTrip = timePerCall(() => engine.eval(kTinyMerge));
+
+const native = nativePerCall(opts.native);
+
+const row = (name, ns) =>
+  `  ${name.padEnd(34)} ${ns.toFixed(0).padStart(7)} ns` + (native ? `   ${(ns / native).toFixed(2)}x native` : '');
+console.log(`tiny "merge" request ${kTinyMerge}, time per call:`);
+if (native) console.log(row('native  eval + free', native));
+else console.log(`  native: ${opts.native} not found (build it with scripts/wasm.sh --bench)`);
+console.log(row('wasm    eval + free (engine call)', engineCall));
+console.log(row('wasm    host round trip', roundTrip));
+if (native) console.log(`engine-call ratio ${(engineCall / native).toFixed(2)}x (goal: at most 2x)`);
+
+// One driver step ("drive" on an open handle), wasm against native, belongs
+// here once the driver lands; bench/eval_bench.cpp gets the native half.
+console.log('one driver step: not measured yet (the live driver is not built)');
