@@ -49,7 +49,9 @@ if(NOT EXISTS ${KESVO_WASI_ROOT}/fast_float/fast_float)
     endif()
   endforeach()
 endif()
-set(FAST_FLOAT_INCLUDE_DIR ${KESVO_WASI_ROOT}/fast_float CACHE PATH "folder holding fast_float/fast_float.h")
+if(EXISTS ${KESVO_WASI_ROOT}/fast_float/fast_float/fast_float.h)
+  set(FAST_FLOAT_INCLUDE_DIR ${KESVO_WASI_ROOT}/fast_float CACHE PATH "folder holding fast_float/fast_float.h")
+endif()
 
 # Look for libraries and headers in the sysroot only; programs on the host.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

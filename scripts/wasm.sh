@@ -27,20 +27,16 @@ cmake -S "$root" -B "$root/build-wasm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cm
 cmake --build "$root/build-wasm"
 echo "built $root/build-wasm/kesvo_engine.wasm ($(stat -c %s "$root/build-wasm/kesvo_engine.wasm") bytes)"
 
-# Node 18 (Debian 12's) still wants a flag for node:wasi; later ones do not.
-node_flags=()
-[ "$(node -p 'process.versions.node.split(".")[0]')" -lt 20 ] && node_flags+=(--experimental-wasi-unstable-preview1)
-
 case "$mode" in
   --test)
     cd "$root"
-    node "${node_flags[@]}" --test bindings/node/test/*.test.mjs
+    node --test bindings/node/test/*.test.mjs
     ;;
   --bench)
     kesvo_deps
     cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESVO_WERROR=ON \
       -DKESVO_BENCH=ON -DKESVO_TESTS=OFF >/dev/null
     cmake --build "$root/build-bench" --target eval_bench
-    node "${node_flags[@]}" "$root/bindings/node/bench.mjs" --native "$root/build-bench/bench/eval_bench"
+    node "$root/bindings/node/bench.mjs" --native "$root/build-bench/bench/eval_bench"
     ;;
 esac

@@ -120,7 +120,7 @@ export async function instantiateReactor(module) {
   // The engine reads no files, clock or arguments; WASI only supplies the
   // reactor start-up and whatever the C library imports.
   const wasi = new WASI({ version: 'preview1', args: [], env: {}, returnOnExit: true });
-  const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
   wasi.initialize(instance);
   return instance;
 }
