@@ -56,8 +56,9 @@ export class KesvoEngine {
     if (typeof request === 'string') {
       if (request.includes('\0')) throw new TypeError('request contains a NUL byte');
       // Encoded straight into the block: UTF-8 takes at most three bytes
-      // per UTF-16 code unit.
+      // per UTF-16 code unit (counted exactly only for huge texts).
       size = request.length * 3 + 1;
+      if (size > kMaxBlock) size = Buffer.byteLength(request, 'utf8') + 1;
     } else if (request instanceof Uint8Array) {
       if (request.indexOf(0) !== -1) throw new TypeError('request contains a NUL byte');
       size = request.length + 1;
