@@ -7,14 +7,18 @@
 // Native: the Google Benchmark program eval_bench (bench/eval_bench.cpp,
 // built with -DKESVO_BENCH=ON; default build-bench/bench/eval_bench), which
 // calls kesvo_engine_eval and kesvo_engine_free of the static library in a
-// loop; its median of 5 repetitions is taken. Wasm, in this process:
+// loop. Wasm, in this process:
 //   engine call      kesvo_engine_eval + kesvo_engine_free, the request
 //                    already in the module's memory: what the ratio goal
 //                    (at most 2x) is about;
 //   host round trip  KesvoEngine.eval: encoding, copying in, the call,
 //                    decoding the reply and giving both buffers back.
-// Each wasm figure is the median of 7 batches after a warm-up that lets the
-// JavaScript engine's optimising compiler take over.
+// Wasm batches run after a warm-up that lets the JavaScript engine's
+// optimising compiler take over. Native and wasm take turns for a few
+// rounds and each figure is the best batch of all rounds: on a shared
+// machine other work only ever adds time, so the minimum is the figure
+// least disturbed by it, and taking turns exposes both sides to the same
+// spells of load.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { parseArgs } from 'node:util';
@@ -30,33 +34,31 @@ const { values: opts } = parseArgs({
 
 const kTinyMerge = '{"op":"merge","mappings":[{"a":1},{"b":2}]}';
 const kCallsPerBatch = 50_000;
-const kBatches = 7;
+const kBatches = 5;
+const kRounds = 3;
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-
-// Median time of one call of `fn`, in nanoseconds.
+// Best time of one call of `fn` over a few batches, in nanoseconds.
 function timePerCall(fn) {
-  for (let i = 0; i < 3 * kCallsPerBatch; ++i) fn();
-  const perCall = [];
+  for (let i = 0; i < 2 * kCallsPerBatch; ++i) fn();
+  let best = Infinity;
   for (let b = 0; b < kBatches; ++b) {
     const start = process.hrtime.bigint();
     for (let i = 0; i < kCallsPerBatch; ++i) fn();
-    perCall.push(Number(process.hrtime.bigint() - start) / kCallsPerBatch);
+    best = Math.min(best, Number(process.hrtime.bigint() - start) / kCallsPerBatch);
   }
-  return median(perCall);
+  return best;
 }
 
+// Best repetition of the native benchmark, in nanoseconds per call.
 function nativePerCall(path) {
-  if (!existsSync(path)) return null;
   const out = execFileSync(
     path,
-    ['--benchmark_filter=^BM_EvalTinyMerge$', '--benchmark_format=json', '--benchmark_repetitions=5',
-      '--benchmark_report_aggregates_only=true'],
+    ['--benchmark_filter=^BM_EvalTinyMerge$', '--benchmark_format=json', `--benchmark_repetitions=${kBatches}`],
     { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] },
   );
-  const run = JSON.parse(out).benchmarks.find((b) => b.aggregate_name === 'median');
-  const scale = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 }[run.time_unit];
-  return run.real_time * scale;
+  const runs = JSON.parse(out).benchmarks.filter((b) => b.run_type === 'iteration');
+  const scale = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 };
+  return Math.min(...runs.map((b) => b.real_time * scale[b.time_unit]));
 }
 
 const module = await compileEngine(opts.module);
@@ -67,17 +69,23 @@ const request = new TextEncoder().encode(kTinyMerge + '\0');
 const block = raw.kesvo_engine_alloc(request.length) >>> 0;
 if (block === 0) throw new Error('kesvo_engine_alloc: out of memory');
 new Uint8Array(raw.memory.buffer).set(request, block);
-const engineCall = timePerCall(() => raw.kesvo_engine_free(raw.kesvo_engine_eval(block)));
-raw.kesvo_engine_dealloc(block, request.length);
-
 const engine = await instantiateEngine(module);
-const roundTrip = timePerCall(() => engine.eval(kTinyMerge));
 
-const native = nativePerCall(opts.native);
+const haveNative = existsSync(opts.native);
+let native = Infinity;
+let engineCall = Infinity;
+let roundTrip = Infinity;
+for (let round = 0; round < kRounds; ++round) {
+  if (haveNative) native = Math.min(native, nativePerCall(opts.native));
+  engineCall = Math.min(engineCall, timePerCall(() => raw.kesvo_engine_free(raw.kesvo_engine_eval(block))));
+  roundTrip = Math.min(roundTrip, timePerCall(() => engine.eval(kTinyMerge)));
+}
+raw.kesvo_engine_dealloc(block, request.length);
+if (!haveNative) native = null;
 
 const row = (name, ns) =>
   `  ${name.padEnd(34)} ${ns.toFixed(0).padStart(7)} ns` + (native ? `   ${(ns / native).toFixed(2)}x native` : '');
-console.log(`tiny "merge" request ${kTinyMerge}, time per call:`);
+console.log(`tiny "merge" request ${kTinyMerge}, best time per call:`);
 if (native) console.log(row('native  eval + free', native));
 else console.log(`  native: ${opts.native} not found (build it with scripts/wasm.sh --bench)`);
 console.log(row('wasm    eval + free (engine call)', engineCall));
