@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing (as
 # root, with apt-get). Sourced by the other scripts.
-kesvo_deps() {
-  local wanted=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev)
+
+# kesvo_install PKG...: installs those of the packages that are missing.
+kesvo_install() {
   local missing=()
-  for pkg in "${wanted[@]}"; do
+  for pkg in "$@"; do
     dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -16,4 +17,8 @@ kesvo_deps() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get install -y -q "${missing[@]}" >/dev/null 2>&1 ||
     { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q "${missing[@]}" >/dev/null; }
+}
+
+kesvo_deps() {
+  kesvo_install g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev
 }

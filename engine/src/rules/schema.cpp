@@ -182,9 +182,11 @@ bool has_type(const Value& v, SchemaNode::Type t) {
 }
 
 // A hash consistent with strict_equal: integers by value, floats by value
-// (so -0.0 and 0.0 agree), objects regardless of member order.
-size_t value_hash(const Value& v) {
-  auto mix = [](size_t h) {
+// (so -0.0 and 0.0 agree), objects regardless of member order. Computed in
+// 64 bits whatever the width of size_t: the mix shifts by 33 bits, which a
+// 32-bit size_t (WebAssembly) could not hold.
+uint64_t value_hash(const Value& v) {
+  auto mix = [](uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
@@ -201,13 +203,14 @@ size_t value_hash(const Value& v) {
     }
     case Value::Type::String: return std::hash<std::string_view>{}(v.as_string());
     case Value::Type::Array: {
-      size_t h = 0x3333;
+      uint64_t h = 0x3333;
       for (const Value& item : v.as_array()) h = mix(h * 31 + value_hash(item));
       return h;
     }
     case Value::Type::Object: {
-      size_t h = 0x4444;
-      for (const Member& m : v.as_object()) h += mix(std::hash<std::string_view>{}(m.key) * 7 + value_hash(m.value));
+      uint64_t h = 0x4444;
+      for (const Member& m : v.as_object())
+        h += mix(uint64_t{std::hash<std::string_view>{}(m.key)} * 7 + value_hash(m.value));
       return h;
     }
   }
@@ -284,7 +287,7 @@ class Validator {
   Result<void, std::string> run_array(const Array& a, const SchemaNode* n) {
     if (a.empty()) return {};
     const bool hashed = n->unique_items && a.size() > kPairwiseUniqueLimit;
-    std::unordered_multimap<size_t, size_t> seen;  // item hash to index, for long arrays
+    std::unordered_multimap<uint64_t, size_t> seen;  // item hash to index, for long arrays
     if (hashed) seen.reserve(a.size());
     for (size_t i = 0; i < a.size(); ++i) {
       if (n->items) {
@@ -298,7 +301,7 @@ class Validator {
       if (!hashed) {
         for (size_t j = 0; j < i && !duplicate; ++j) duplicate = strict_equal(a[i], a[j]);
       } else {
-        const size_t h = value_hash(a[i]);
+        const uint64_t h = value_hash(a[i]);
         auto [lo, hi] = seen.equal_range(h);
         for (auto it = lo; it != hi && !duplicate; ++it) duplicate = strict_equal(a[i], a[it->second]);
         seen.emplace(h, i);
