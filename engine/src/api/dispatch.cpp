@@ -88,10 +88,6 @@ Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view
   return driver;
 }
 
-Result<Value> not_built(std::string_view op) {
-  return fail(ErrorKind::Invalid, "operation \"" + std::string(op) + "\" is not available in this build");
-}
-
 Result<Value> dispatch(const Value& request) {
   const OpRow* op = find_op(op_name(request));
   if (!op) return fail(ErrorKind::Invalid, "unknown engine operation");

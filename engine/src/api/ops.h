@@ -24,9 +24,6 @@ struct OpCall {
 
 using OpFn = Result<Value> (*)(OpCall& call);
 
-// The answer of an operation whose subsystem is not part of this build yet.
-Result<Value> not_built(std::string_view op);
-
 // Resolves a handle member ("handle", "old") to an open driver.
 Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view member, uint64_t* handle_out);
 

@@ -1,0 +1,67 @@
+// The driver of one device: the engine's model of it between two inputs.
+//
+//   Driver d = KESVO_TRY(build_driver(device, options, rules));    // driver/build.h
+//   d.state.rules_fingerprint = pack.fingerprint;
+//   std::vector<Output> out = KESVO_TRY(step_driver(d, rules, now, input));   // driver/step.h
+//
+// A driver has two parts. `DriverCore` is everything the build fixes: the
+// device, its override block, the plans, the value adapter, the settings
+// switches, the host's own blocks, the assembly (descriptor and bindings,
+// without their running totals) and the covers (without their current
+// settings). It never changes after the build and is shared by reference by
+// every copy of the driver, between threads too. `DriverState` is the rest:
+// what the inputs change. Copying a driver copies only its state, which is
+// how a live driver steps a copy and keeps its old state when a step fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter/adapter.h"
+#include "assembly/assembly.h"
+#include "core/json.h"
+#include "core/platform.h"
+#include "cover/cover.h"
+#include "cover/motion.h"
+#include "cover/setting.h"
+#include "overrides/cover_settings.h"
+#include "plan/plan.h"
+
+namespace kesvo {
+
+struct DriverCore {
+  Value device;                // the device description after quirks and overrides
+  Value block;                 // the effective override block
+  std::vector<Plan> plans;     // bindings and covers refer to them by index
+  Adapter adapter;             // with the cover inversions applied
+  Switches switches;           // settings switches; empty unless the host asked for them
+  Value own_blocks;            // [host block by product id, host block by device id]
+  Assembly assembly;           // the bindings' delta slots live in DriverState::slots
+  std::vector<Cover> covers;   // "settings" as built; the current ones live in DriverState
+};
+
+struct DriverState {
+  std::vector<DeltaSlot> slots;            // one per binding of the assembly, in order
+  std::vector<CoverSettings> settings;     // the current settings, one per cover
+  std::vector<Motion> motions;             // cover motion trackers
+  std::optional<bool> accept_passive;      // "delta"; nothing: the device has no delta property
+  std::vector<std::string> timers;         // timers the host was asked to arm, in order
+  Value codes = Value::object();           // DP code -> last decoded value
+  Value dps = Value::object();             // the raw reports, merged
+  Value values = Value::object();          // property -> last value emitted
+  bool described = false;
+  bool linked = false;
+  bool synced = false;
+  uint64_t seq = 0;
+  Array machines;                          // state of each machine (the converter is machine 0)
+  std::string rules_fingerprint;
+};
+
+struct Driver {
+  Shared<const DriverCore> core;
+  DriverState state;
+};
+
+}  // namespace kesvo

@@ -1,0 +1,146 @@
+// A DP report: decode it, advance the machines and motions, fire events and
+// recompute the properties the report concerns.
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "access/plan_state.h"
+#include "access/read_binding.h"
+#include "adapter/adapter.h"
+#include "assembly/source.h"
+#include "core/value_rules.h"
+#include "cover/motion_step.h"
+#include "data/merge.h"
+#include "driver/input_steps.h"
+#include "driver/machine_step.h"
+#include "driver/running_binding.h"
+#include "entity/event.h"
+
+namespace kesvo {
+
+namespace {
+
+// The codes a report changed: all of them on the active channel and in the
+// first report after a connection; otherwise those whose value is new or
+// differs (numbers and booleans compared as doubles).
+std::vector<std::string> changed_codes(const Value& decoded, const Value& codes, bool all) {
+  std::vector<std::string> changed;
+  changed.reserve(decoded.as_object().size());
+  for (const Member& m : decoded.as_object()) {
+    const Value* old = all ? nullptr : codes.find(m.key);
+    if (all || !old || !loose_equal(*old, m.value)) changed.push_back(m.key);
+  }
+  return changed;
+}
+
+// The time stamp of a report: its "t" when that is a boolean or an integer
+// that fits a signed 64-bit integer, otherwise the message counter.
+Value report_time_stamp(const Value& t, uint64_t seq) {
+  if (t.is_bool() || t.is_int()) return t;
+  if (t.is_uint() && t.as_uint() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return t;
+  return Value(seq);
+}
+
+Value string_array(const std::vector<std::string>& items) {
+  Array a;
+  a.reserve(items.size());
+  for (const std::string& s : items) a.emplace_back(s);
+  return Value(std::move(a));
+}
+
+// An event plan's event, when its first element is one of the property's
+// options.
+void emit_event(StepScope& s, const std::string& prop, const Value& event) {
+  if (!event.is_array() || event.as_array().empty()) return;
+  const Value& first = event.as_array().front();
+  const Value& options = s.core.assembly.descriptor["props"][prop]["options"];
+  if (!options.is_array()) return;
+  for (const Value& option : options.as_array()) {
+    if (strict_equal(option, first)) {
+      s.out.push_back(Output::event(prop, std::string(option.string_or_empty())));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Status step_message(StepScope& s, Channel channel, const Value& json) {
+  const DriverCore& core = s.core;
+  DriverState& st = s.state;
+  describe_once(core, st, s.out);
+
+  Value payload = json;
+  Value t;
+  if (Value* stamp = payload.find("t")) {
+    t = std::move(*stamp);
+    payload.as_object().erase("t");
+  }
+  if (!truthy(payload)) return {};
+  merge_deep(st.dps, payload);
+  Value decoded = adapter_read(view(core.adapter), payload, s.rules);
+  if (!decoded.is_object()) decoded = Value::object();
+
+  const bool was_synced = st.synced;
+  const std::vector<std::string> changed =
+      changed_codes(decoded, st.codes, channel == Channel::Active || !was_synced);
+  const bool active = channel == Channel::Active || (channel == Channel::Passive && was_synced && !changed.empty());
+  if (st.seq < std::numeric_limits<uint64_t>::max()) ++st.seq;
+  const Value ts = report_time_stamp(t, st.seq);
+  merge_deep(st.codes, decoded);
+  if (!was_synced) {
+    st.linked = true;
+    st.synced = true;
+    set_value(st, "available", Value(true), s.out);
+  }
+
+  for (size_t i = 0; i < st.machines.size(); ++i) {
+    Object context;
+    context.reserve(4);
+    context.append_new("now", Value(s.now));
+    context.append_new("codes", st.codes);
+    context.append_new("changed", string_array(changed));
+    context.append_new("active", Value(active));
+    KESVO_CHECK(step_machine(s, i, MachineInput::Update, Value(std::move(context))));
+  }
+  for (size_t j = 0; j < st.motions.size(); ++j) {
+    MotionResult result = update_motion(st.motions[j], st.codes, changed, active);
+    apply_step_result(s, st.machines.size() + j, st.motions[j].desc.prop, std::move(result));
+  }
+
+  const bool accept = channel == Channel::Active || (channel == Channel::Passive && st.accept_passive.value_or(false));
+  const Value& props = core.assembly.descriptor["props"];
+  StateCache cache;  // the codes stay as they are from here on
+  for (size_t i = 0; i < core.assembly.bindings.size(); ++i) {
+    const NamedBinding& nb = core.assembly.bindings.at(i);
+    const std::optional<uint64_t> plan_index = source_plan(nb.binding.source);
+    if (!plan_index) continue;  // machines and motions set their own values
+    const Plan& plan = core.plans[*plan_index];
+    if (plan.slot_kind == SlotKind::Event) {
+      if (channel != Channel::Active) continue;
+      const std::optional<Value> event =
+          KESVO_TRY(with_kind(ErrorKind::Invalid, event_of(plan, st.codes, changed, s.rules)));
+      if (event) emit_event(s, nb.name, *event);
+      continue;
+    }
+    if (!binding_readable(nb.binding, core.plans, s.rules)) continue;
+    bool recompute = !was_synced;
+    if (!recompute && plan.slot_kind == SlotKind::Delta) {
+      // Only reports after the first one since the connection are counted;
+      // the first one (above) just shows the total.
+      recompute = !plan.depends_on.empty() && delta_step(st.slots[i], decoded[plan.depends_on.front()], ts, accept);
+    } else if (!recompute) {
+      recompute = concerns(plan, changed);
+    }
+    if (!recompute) continue;
+    const RunningBinding binding(nb.binding, st.slots[i]);
+    Value value = KESVO_TRY(with_kind(
+        ErrorKind::Invalid, evaluate_binding(binding.get(), core.plans, st.codes, s.rules, props[nb.name], cache)));
+    set_value(st, nb.name, std::move(value), s.out);
+  }
+  return {};
+}
+
+}  // namespace kesvo

@@ -1,0 +1,131 @@
+#include "driver/outputs.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "adapter/adapter.h"
+#include "assembly/source.h"
+#include "core/value_rules.h"
+#include "cover/cover_build.h"
+
+namespace kesvo {
+
+namespace {
+
+// Asks the host to arm a timer. Re-arming one that is armed asks again
+// (the host restarts it); the list holds each name once.
+void arm_timer(StepScope& s, std::string name, Value after) {
+  std::vector<std::string>& timers = s.state.timers;
+  if (std::find(timers.begin(), timers.end(), name) == timers.end()) timers.push_back(name);
+  s.out.push_back(Output::set_timer(std::move(name), std::move(after)));
+}
+
+// Cancels a timer; only one the host was asked to arm needs cancelling.
+void cancel_timer(StepScope& s, std::string name) {
+  std::vector<std::string>& timers = s.state.timers;
+  auto it = std::find(timers.begin(), timers.end(), name);
+  if (it == timers.end()) return;
+  timers.erase(it);
+  s.out.push_back(Output::cancel_timer(std::move(name)));
+}
+
+bool bound_to_machine(const Binding* binding, size_t index) {
+  const auto* source = binding ? std::get_if<MachineSource>(&binding->source) : nullptr;
+  return source && source->index == index;
+}
+
+}  // namespace
+
+void set_value(DriverState& state, std::string_view prop, Value value, std::vector<Output>& out) {
+  Object& values = state.values.as_object();
+  if (value.is_null()) {
+    if (values.erase(prop)) out.push_back(Output::absent(std::string(prop)));
+    return;
+  }
+  if (Value* old = values.find(prop)) {
+    if (loose_equal(*old, value)) return;
+    *old = value;
+  } else {
+    values.append_new(std::string(prop), value);
+  }
+  out.push_back(Output::value(std::string(prop), std::move(value)));
+}
+
+Value switch_value(const DriverState& state, const Setting& setting) {
+  if (!setting.cover) return Value(state.accept_passive.value_or(false));
+  if (setting.cover->cover >= state.settings.size()) return Value();
+  return cover_setting_value(state.settings[setting.cover->cover], setting.cover->key);
+}
+
+void describe_once(const DriverCore& core, DriverState& state, std::vector<Output>& out) {
+  if (state.described) return;
+  state.described = true;
+  const Value& descriptor = core.assembly.descriptor;
+  out.push_back(Output::descriptor(descriptor));
+  const Value& props = descriptor["props"];
+  for (const Motion& m : state.motions) {
+    if (m.desc.mode != StateSource::Inferred && props.find(m.desc.prop)) out.push_back(Output::absent(m.desc.prop));
+  }
+  for (const auto& [name, setting] : core.switches) set_value(state, name, switch_value(state, setting), out);
+}
+
+std::string timer_name(size_t index, std::string_view own) {
+  std::string name = "c";
+  name += std::to_string(index);
+  name += ':';
+  name += own;
+  return name;
+}
+
+Status apply_step_result(StepScope& s, size_t index, const Value& definition, MachineEffects&& effects) {
+  const bool writes = !effects.sends.empty();
+  Value encoded;
+  if (writes) {
+    if (!s.state.linked) return fail(ErrorKind::Unsupported, "device link is down");
+    encoded = KESVO_TRY(adapter_write(view(s.core.adapter), Value(std::move(effects.sends))));
+  }
+  const Value& declarations = definition["props"];
+  for (Member& m : effects.events) {
+    if (!bound_to_machine(s.core.assembly.bindings.find(m.key), index)) continue;
+    // An event property holds no value; its emission is the event itself
+    // (the emission check let through only a string option).
+    if (!m.value.is_null() && declarations[m.key]["type"].string_or_empty() == "event") {
+      s.out.push_back(Output::event(m.key, std::string(m.value.string_or_empty())));
+      continue;
+    }
+    set_value(s.state, m.key, std::move(m.value), s.out);
+  }
+  for (Member& m : effects.timers) {
+    std::string name = timer_name(index, m.key);
+    if (m.value.is_null()) {
+      cancel_timer(s, std::move(name));
+    } else {
+      arm_timer(s, std::move(name), std::move(m.value));
+    }
+  }
+  if (writes) {
+    Object message;
+    message.append_new("dps", std::move(encoded));
+    s.out.push_back(Output::send_message(Value(std::move(message))));
+  }
+  return {};
+}
+
+void apply_step_result(StepScope& s, size_t index, std::string_view prop, MotionResult&& result) {
+  if (result.assign) {
+    const Binding* binding = s.core.assembly.bindings.find(prop);
+    if (binding && std::holds_alternative<MotionSource>(binding->source)) {
+      set_value(s.state, prop, std::move(*result.assign), s.out);
+    }
+  }
+  if (result.timer) {
+    std::string name = timer_name(index, kSettleTimer);
+    if (result.timer->arm) {
+      arm_timer(s, std::move(name), std::move(result.timer->after));
+    } else {
+      cancel_timer(s, std::move(name));
+    }
+  }
+}
+
+}  // namespace kesvo

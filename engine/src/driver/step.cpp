@@ -1,0 +1,115 @@
+#include "driver/step.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/value_rules.h"
+#include "cover/motion_step.h"
+#include "driver/input_steps.h"
+#include "driver/machine_step.h"
+#include "driver/outputs.h"
+
+namespace kesvo {
+
+namespace {
+
+void step_disconnected(StepScope& s) {
+  DriverState& st = s.state;
+  st.linked = false;
+  st.synced = false;
+  st.codes = Value::object();
+  st.dps = Value::object();
+  // Switch values survive (they are settings, not readings); "available" is
+  // set anew below; every other property becomes unknown.
+  Object old = std::move(st.values.as_object());
+  Object kept;
+  for (Member& m : old) {
+    if (s.core.switches.contains(m.key)) {
+      kept.append_new(std::move(m.key), std::move(m.value));
+    } else if (m.key != "available") {
+      s.out.push_back(Output::absent(std::move(m.key)));
+    }
+  }
+  kept.set("available", Value(false));
+  st.values = Value(std::move(kept));
+  s.out.push_back(Output::value("available", Value(false)));
+  reset_machines(s.core, st);
+  for (Motion& m : st.motions) reset_motion(m);
+  std::vector<std::string> timers = std::move(st.timers);
+  st.timers.clear();
+  std::sort(timers.begin(), timers.end());
+  for (std::string& name : timers) s.out.push_back(Output::cancel_timer(std::move(name)));
+}
+
+// The index in a timer name's prefix "c{index}" ("c+{index}" too), when it
+// fits 32 bits.
+std::optional<uint32_t> timer_index(std::string_view prefix) {
+  if (prefix.empty() || prefix[0] != 'c') return std::nullopt;
+  const std::optional<uint64_t> index = parse_decimal_u64(prefix.substr(1));
+  if (!index || *index > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*index);
+}
+
+Status step_timer(StepScope& s, const std::string& name) {
+  DriverState& st = s.state;
+  auto armed = std::find(st.timers.begin(), st.timers.end(), name);
+  if (armed == st.timers.end()) return {};
+  st.timers.erase(armed);
+  const size_t colon = name.find(':');
+  if (colon == std::string::npos) return {};
+  const std::optional<uint32_t> index = timer_index(std::string_view(name).substr(0, colon));
+  if (!index) return {};
+  const std::string_view own = std::string_view(name).substr(colon + 1);
+  if (*index < st.machines.size()) {
+    Object context;
+    context.reserve(3);
+    context.append_new("now", Value(s.now));
+    context.append_new("name", Value(own));
+    context.append_new("codes", st.codes);
+    return step_machine(s, *index, MachineInput::Timer, Value(std::move(context)));
+  }
+  const size_t j = *index - st.machines.size();
+  if (j < st.motions.size() && own == kSettleTimer) {
+    MotionResult result = settle_motion(st.motions[j], st.codes);
+    apply_step_result(s, *index, st.motions[j].desc.prop, std::move(result));
+  }
+  return {};
+}
+
+Status step_input(StepScope& s, const Input& input, unsigned depth) {
+  if (depth >= kMaxInputDepth) return fail(ErrorKind::Request, "input nesting limit exceeded");
+  switch (input.type) {
+    case InputType::Connected:
+      s.state.linked = true;
+      describe_once(s.core, s.state, s.out);
+      return {};
+    case InputType::Disconnected:
+      step_disconnected(s);
+      return {};
+    case InputType::Message: return step_message(s, input.channel, input.json);
+    case InputType::Command:
+      step_command(s, input.prop, input.value);
+      return {};
+    case InputType::Timer: return step_timer(s, input.name);
+    case InputType::Describe:
+      describe_once(s.core, s.state, s.out);
+      for (const Input& seed : input.seed) KESVO_CHECK(step_input(s, seed, depth + 1));
+      if (!s.state.synced) set_value(s.state, "available", Value(false), s.out);
+      return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<Output>> step_driver(Driver& driver, const Value& rules, double now, const Input& input,
+                                        unsigned depth) {
+  std::vector<Output> out;
+  StepScope s{*driver.core, driver.state, rules, now, out};
+  KESVO_CHECK(step_input(s, input, depth));
+  return out;
+}
+
+}  // namespace kesvo
