@@ -97,10 +97,18 @@ Result<Value> op_open(OpCall& call) {
     std::string fingerprint = KESVO_TRY(load_rule_pack(call.rules->document()));
     rules = make_shared<const RulePack>(RulePack{call.rules->document(), std::move(fingerprint)});
   }
-  Driver driver = KESVO_TRY(build_driver(req_member(req, "device"), options, rules->document));
+  // A core built from the same device, options and rule pack is shared.
+  DriverTable& table = DriverTable::instance();
+  const CoreKey key = core_key(rules->fingerprint, req_member(req, "options"), req_member(req, "device"));
+  Driver driver;
+  if (Shared<const DriverCore> core = table.find_core(key)) {
+    driver = Driver{core, core->fresh};
+  } else {
+    driver = KESVO_TRY(build_driver(req_member(req, "device"), options, rules->document));
+    driver.core = table.share_core(key, std::move(driver.core));
+  }
   driver.state.rules_fingerprint = rules->fingerprint;
-  const uint64_t handle =
-      DriverTable::instance().insert(kesvo::make_shared<LiveDriver>(std::move(driver), std::move(rules)));
+  const uint64_t handle = table.insert(kesvo::make_shared<LiveDriver>(std::move(driver), std::move(rules)));
   Object answer;
   answer.append_new("handle", Value(handle));
   return Value(std::move(answer));

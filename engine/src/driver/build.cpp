@@ -199,6 +199,7 @@ Result<Driver> build_driver(const Value& host_device, const DriverOptions& optio
   core->own_blocks = own_blocks(host_device, options.overrides);
   core->assembly = std::move(e.assembly);
   core->covers = std::move(e.covers);
+  core->fresh = driver.state;
   driver.core = std::move(core);
   return driver;
 }

@@ -9,7 +9,8 @@
 // switches, the host's own blocks, the assembly (descriptor and bindings,
 // without their running totals) and the covers (without their current
 // settings). It never changes after the build and is shared by reference by
-// every copy of the driver, between threads too. `DriverState` is the rest:
+// every copy of the driver, between threads too (and by the drivers opened
+// from the same device, options and rule pack). `DriverState` is the rest:
 // what the inputs change. Copying a driver copies only its state, which is
 // how a live driver steps a copy and keeps its old state when a step fails.
 #pragma once
@@ -31,17 +32,6 @@
 
 namespace kesvo {
 
-struct DriverCore {
-  Value device;                // the device description after quirks and overrides
-  Value block;                 // the effective override block
-  std::vector<Plan> plans;     // bindings and covers refer to them by index
-  Adapter adapter;             // with the cover inversions applied
-  Switches switches;           // settings switches; empty unless the host asked for them
-  Value own_blocks;            // [host block by product id, host block by device id]
-  Assembly assembly;           // the bindings' delta slots live in DriverState::slots
-  std::vector<Cover> covers;   // "settings" as built; the current ones live in DriverState
-};
-
 struct DriverState {
   std::vector<DeltaSlot> slots;            // one per binding of the assembly, in order
   std::vector<CoverSettings> settings;     // the current settings, one per cover
@@ -57,6 +47,21 @@ struct DriverState {
   uint64_t seq = 0;
   Array machines;                          // state of each machine (the converter is machine 0)
   std::string rules_fingerprint;
+};
+
+struct DriverCore {
+  Value device;                // the device description after quirks and overrides
+  Value block;                 // the effective override block
+  std::vector<Plan> plans;     // bindings and covers refer to them by index
+  Adapter adapter;             // with the cover inversions applied
+  Switches switches;           // settings switches; empty unless the host asked for them
+  Value own_blocks;            // [host block by product id, host block by device id]
+  Assembly assembly;           // the bindings' delta slots live in DriverState::slots
+  std::vector<Cover> covers;   // "settings" as built; the current ones live in DriverState
+  // The state a driver built from this core starts with; drivers opened from
+  // the same build inputs share the core and copy this. (Empty in a core read
+  // back from a carried state.)
+  DriverState fresh;
 };
 
 struct Driver {
