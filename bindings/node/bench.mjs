@@ -1,5 +1,6 @@
 // The WebAssembly module against the native library on the tiny "merge"
-// request: time per call, and the ratio wasm / native.
+// request and on one driver step: time per call, and the ratio wasm /
+// native.
 //
 //   scripts/wasm.sh --bench          builds both, then runs this
 //   node bindings/node/bench.mjs [--native PATH] [--module PATH]
@@ -20,10 +21,10 @@
 // least disturbed by it, and taking turns exposes both sides to the same
 // spells of load.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 
-import { compileEngine, defaultModuleUrl, instantiateEngine, instantiateReactor } from './kesvo.mjs';
+import { compileEngine, defaultModuleUrl, instantiateEngine, instantiateReactor, KesvoEngine } from './kesvo.mjs';
 
 const { values: opts } = parseArgs({
   options: {
@@ -49,11 +50,11 @@ function timePerCall(fn) {
   return best;
 }
 
-// Best repetition of the native benchmark, in nanoseconds per call.
-function nativePerCall(path) {
+// Best repetition of the native benchmark `name`, in nanoseconds per call.
+function nativePerCall(path, name) {
   const out = execFileSync(
     path,
-    ['--benchmark_filter=^BM_EvalTinyMerge$', '--benchmark_format=json', `--benchmark_repetitions=${kBatches}`],
+    [`--benchmark_filter=^${name}$`, '--benchmark_format=json', `--benchmark_repetitions=${kBatches}`],
     { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] },
   );
   const runs = JSON.parse(out).benchmarks.filter((b) => b.run_type === 'iteration');
@@ -76,7 +77,7 @@ let native = Infinity;
 let engineCall = Infinity;
 let roundTrip = Infinity;
 for (let round = 0; round < kRounds; ++round) {
-  if (haveNative) native = Math.min(native, nativePerCall(opts.native));
+  if (haveNative) native = Math.min(native, nativePerCall(opts.native, 'BM_EvalTinyMerge'));
   engineCall = Math.min(engineCall, timePerCall(() => raw.kesvo_engine_free(raw.kesvo_engine_eval(block))));
   roundTrip = Math.min(roundTrip, timePerCall(() => engine.eval(kTinyMerge)));
 }
@@ -92,6 +93,41 @@ console.log(row('wasm    eval + free (engine call)', engineCall));
 console.log(row('wasm    host round trip', roundTrip));
 if (native) console.log(`engine-call ratio ${(engineCall / native).toFixed(2)}x (goal: at most 2x)`);
 
-// One driver step ("drive" on an open handle), wasm against native, belongs
-// here once the driver lands; bench/eval_bench.cpp gets the native half.
-console.log('one driver step: not measured yet (the live driver is not built)');
+// One driver step, as BM_EvalDriveStep of bench/eval_bench.cpp takes it:
+// "drive" on an open handle with a report that changes one DP of the
+// fixture device, the two reports taken in turn, each request in its own
+// block.
+const fixture = (name) =>
+  JSON.stringify(JSON.parse(readFileSync(new URL(`../../tests/fixtures/${name}`, import.meta.url), 'utf8')));
+const stepEngine = (await instantiateReactor(module)).exports;
+const host = new KesvoEngine(stepEngine);
+host.eval(`{"op":"install_rules","rules_id":"step","rules":${fixture('driver_rules.json')}}`);
+const opened = JSON.parse(host.eval(`{"op":"open","rules_id":"step","device":${fixture('driver_device.json')}}`));
+if (!opened.ok) throw new Error(`open: ${opened.error}`);
+const drive = (input) => `{"op":"drive","handle":${opened.value.handle},"now":1700000000,"input":${input}}`;
+host.eval(drive('{"type":"connected"}'));
+host.eval(drive('{"type":"message","channel":"active","json":{"20":true,"22":500,"21":"white","26":0,"101":"stop","102":40,"103":40}}'));
+const stepBlocks = ['{"22":501}', '{"22":500}'].map((json) => {
+  const bytes = new TextEncoder().encode(drive(`{"type":"message","channel":"passive","json":${json}}`) + '\0');
+  const at = stepEngine.kesvo_engine_alloc(bytes.length) >>> 0;
+  if (at === 0) throw new Error('kesvo_engine_alloc: out of memory');
+  new Uint8Array(stepEngine.memory.buffer).set(bytes, at);
+  return { at, size: bytes.length };
+});
+let stepNative = Infinity;
+let stepWasm = Infinity;
+let turn = 0;
+for (let round = 0; round < kRounds; ++round) {
+  if (haveNative) stepNative = Math.min(stepNative, nativePerCall(opts.native, 'BM_EvalDriveStep'));
+  stepWasm = Math.min(
+    stepWasm,
+    timePerCall(() => stepEngine.kesvo_engine_free(stepEngine.kesvo_engine_eval(stepBlocks[turn++ & 1].at))),
+  );
+}
+for (const b of stepBlocks) stepEngine.kesvo_engine_dealloc(b.at, b.size);
+console.log('one driver step ("drive", a report changing one DP), best time per call:');
+if (haveNative) console.log(`  native  eval + free                ${stepNative.toFixed(0).padStart(7)} ns`);
+console.log(
+  `  wasm    eval + free (engine call)  ${stepWasm.toFixed(0).padStart(7)} ns` +
+    (haveNative ? `   ${(stepWasm / stepNative).toFixed(2)}x native` : ''),
+);
