@@ -125,14 +125,16 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
       if (event) emit_event(s, nb.name, *event);
       continue;
     }
-    if (!binding_readable(nb.binding, core.plans, s.rules)) continue;
     bool recompute = !was_synced;
-    if (!recompute && plan.slot_kind == SlotKind::Delta) {
+    if (plan.slot_kind == SlotKind::Delta) {
+      if (!binding_readable(nb.binding, core.plans, s.rules)) continue;
       // Only reports after the first one since the connection are counted;
-      // the first one (above) just shows the total.
-      recompute = !plan.depends_on.empty() && delta_step(st.slots[i], decoded[plan.depends_on.front()], ts, accept);
-    } else if (!recompute) {
-      recompute = concerns(plan, changed);
+      // the first one just shows the total.
+      recompute = recompute ||
+                  (!plan.depends_on.empty() && delta_step(st.slots[i], decoded[plan.depends_on.front()], ts, accept));
+    } else {
+      // Readability is looked up only for what the report concerns.
+      recompute = (recompute || concerns(plan, changed)) && binding_readable(nb.binding, core.plans, s.rules);
     }
     if (!recompute) continue;
     const RunningBinding binding(nb.binding, st.slots[i]);
