@@ -19,7 +19,8 @@ bool fits_property(const Value& value, const Value& declaration);
 // every name must be declared (Invalid "converter emits undeclared property
 // {name}"); each value is replaced by fit_value of it for its declaration;
 // a value that is then not null must fit (Invalid "converter value does not
-// fit property {name}").
+// fit property {name}"). On failure the events may be partly fitted: the
+// caller drops the whole run.
 Status check_emissions(const Value& definition, MachineEffects& effects);
 
 }  // namespace kesvo

@@ -21,7 +21,8 @@ namespace kesvo {
 // overridden", "props.{name}: no such property", "{member} only applies to
 // number", "trigger/event cannot be made read only", "props.{name}.src: no
 // dp {code}", "property type does not fit dp", "dp is not writable",
-// "invalid dp kind").
+// "invalid dp kind"); a failure ends the driver build, so what was patched
+// before it is left as it is.
 Status apply_property_patches(Assembly& assembly, std::vector<Plan>& plans, const Value& block, const Value& device,
                               const Value& rules);
 

@@ -7,155 +7,11 @@
 #include "core/platform.h"
 #include "core/utf8.h"
 #include "core/value_rules.h"
+#include "rule_pack_schema_json.h"
 
 namespace kesvo {
 
 namespace {
-
-// The rule-pack schema. Member order and whitespace are free; the
-// constraints and the order of the top-level "required" list are not.
-constexpr std::string_view kRulePackSchema = R"JSON({
-  "$schema": "https://json-schema.org/draft/2020-12/schema",
-  "$id": "urn:kesvo_interpreter:rule-pack:1",
-  "title": "Kesvo portable rule pack version 1",
-  "type": "object",
-  "additionalProperties": false,
-  "required": [
-    "version", "platforms", "entities", "unused", "templates", "functions", "quirks", "units",
-    "host_units", "maps", "features", "constants", "cover_defaults", "cover_switches",
-    "motion_property", "strategies"
-  ],
-  "properties": {
-    "version": {"const": 1},
-    "platforms": {
-      "type": "object",
-      "additionalProperties": {
-        "type": "object",
-        "required": ["table", "categories"],
-        "additionalProperties": false,
-        "properties": {
-          "table": {"type": "string"},
-          "categories": {"type": "object"}
-        }
-      }
-    },
-    "entities": {"type": "object", "additionalProperties": {"$ref": "#/$defs/entity"}},
-    "unused": {
-      "type": "object",
-      "required": ["role", "variants"],
-      "additionalProperties": false,
-      "properties": {
-        "role": {"type": "string", "minLength": 1},
-        "variants": {"type": "array", "items": {"$ref": "#/$defs/unused"}}
-      }
-    },
-    "layout_common": {"type": "object"},
-    "identity_defaults": {"type": "object"},
-    "templates": {"type": "object"},
-    "functions": {"type": "object", "additionalProperties": {"$ref": "#/$defs/function"}},
-    "quirks": {"type": "object"},
-    "units": {"type": "object"},
-    "host_units": {"type": "object"},
-    "rw_roles": {"type": "array", "items": {"type": "string"}, "uniqueItems": true},
-    "maps": {"type": "object"},
-    "features": {"type": "object"},
-    "constants": {
-      "type": "object",
-      "properties": {
-        "manufacturer": {"type": "string"},
-        "vacuum_return_mode": {"type": "string", "minLength": 1},
-        "alarm_non_triggering_messages": {"type": "array", "items": {"type": "string", "minLength": 1}},
-        "temperature_unit_dp": {"type": "string", "minLength": 1}
-      }
-    },
-    "cover_defaults": {
-      "type": "object",
-      "additionalProperties": false,
-      "properties": {
-        "invert_position": {"type": "boolean"},
-        "invert_set_position": {"type": "boolean"},
-        "invert_control": {"type": "boolean"},
-        "settle": {"type": "number"},
-        "invert_tilt": {"type": "boolean"},
-        "position_from_target": {"type": "boolean"},
-        "state_source": {"enum": [null, "control", "inferred", "none"]},
-        "invert_reported_motion": {"type": "boolean"}
-      }
-    },
-    "cover_switches": {
-      "type": "object",
-      "additionalProperties": false,
-      "properties": {
-        "invert_position": {"type": "string"},
-        "invert_set_position": {"type": "string"},
-        "invert_control": {"type": "string"},
-        "settle": {"type": "string"},
-        "invert_tilt": {"type": "string"},
-        "position_from_target": {"type": "string"},
-        "state_source": {"type": "string"},
-        "invert_reported_motion": {"type": "string"}
-      }
-    },
-    "motion_property": {"type": "object"},
-    "strategies": {"type": "array", "items": {"type": "string"}, "uniqueItems": true},
-    "wind": {"type": "object"},
-    "electricity": {"type": "object"},
-    "meter_alarms": {"type": "object"},
-    "overrides": {"type": "object", "additionalProperties": {"type": "object"}}
-  },
-  "$defs": {
-    "entity": {
-      "type": "object",
-      "additionalProperties": false,
-      "properties": {
-        "params": {"type": "object"},
-        "composite": {"type": "boolean"},
-        "kind": {"type": "string", "minLength": 1},
-        "expose": {"type": "boolean"},
-        "update_all": {"type": "boolean"},
-        "hazard": {},
-        "role_order": {"type": "array", "items": {"type": "string"}, "uniqueItems": true},
-        "cover": {"$ref": "#/$defs/cover"},
-        "variants": {},
-        "state": {},
-        "actions": {"type": "object"},
-        "layout": {},
-        "finish": {}
-      }
-    },
-    "cover": {
-      "type": "object",
-      "required": ["position", "target", "instruction", "tilt", "words"],
-      "additionalProperties": false,
-      "properties": {
-        "position": {"type": "array", "items": {"type": "string"}},
-        "target": {"type": "string"},
-        "instruction": {"type": "string"},
-        "tilt": {"type": "string"},
-        "words": {"type": "array", "items": {"type": "string"}}
-      }
-    },
-    "unused": {
-      "type": "object",
-      "required": ["when", "platform", "steps"],
-      "additionalProperties": false,
-      "properties": {
-        "when": {},
-        "platform": {"type": "string", "minLength": 1},
-        "steps": {}
-      }
-    },
-    "function": {
-      "type": "object",
-      "required": ["params", "body"],
-      "additionalProperties": false,
-      "properties": {
-        "params": {"type": "array", "items": {"type": "string"}, "uniqueItems": true},
-        "body": {}
-      }
-    }
-  }
-})JSON";
 
 SchemaNode::Type parse_type(std::string_view t) {
   using T = SchemaNode::Type;
@@ -449,13 +305,13 @@ Result<void, std::string> validate(const Value& value, const Value& node, const 
   return validate(value, schema.compile(node), path);
 }
 
-std::string_view embedded_schema_text() { return kRulePackSchema; }
+std::string_view embedded_schema_text() { return kRulePackSchemaJson; }
 
 const EmbeddedSchema& embedded_schema() {
   static OnceFlag once;
   static EmbeddedSchema embedded;
   once.call([] {
-    auto parsed = read_json(kRulePackSchema);
+    auto parsed = read_json(kRulePackSchemaJson);
     if (!parsed.ok()) {
       embedded.parse_error = parsed.error();
       return;

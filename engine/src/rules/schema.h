@@ -86,8 +86,8 @@ Result<void, std::string> validate(const Value& value, const SchemaNode* node, s
 Result<void, std::string> validate(const Value& value, const Value& node, const Value& root,
                                    std::string_view path = {});
 
-// The rule-pack schema embedded in the library, parsed and compiled on first
-// use (thread-safe, once per process).
+// The rule-pack schema embedded in the library (see embedded_schema_text),
+// parsed and compiled on first use (thread-safe, once per process).
 struct EmbeddedSchema {
   // The parse message when the embedded text does not parse; then nothing
   // else is set.
@@ -103,7 +103,8 @@ struct EmbeddedSchema {
 
 const EmbeddedSchema& embedded_schema();
 
-// The embedded schema's JSON text.
+// The embedded schema's JSON text: the file engine/schema/rule-pack.schema.json
+// (shipped for rule-pack authors too), embedded by the build.
 std::string_view embedded_schema_text();
 
 }  // namespace kesvo

@@ -1,7 +1,9 @@
 // The schema validator on small schemas of its own, and the embedded
-// rule-pack schema's identity and required order.
+// rule-pack schema: its identity, required order and source file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +194,18 @@ TEST(EmbeddedSchema, IdentityAndRequiredOrder) {
   EXPECT_EQ(validate(J("{}"), s.full).error(), R"(rules : missing "version")");
   EXPECT_EQ(validate(J(R"({"entities":{"e":{"cover":{}}}})"), s.relaxed).error(),
             R"(rules /entities/e/cover: missing "position")");
+}
+
+// The library embeds the shipped schema file byte for byte (without the
+// file's final line break), so rule-pack authors validate against exactly
+// what the engine checks.
+TEST(EmbeddedSchema, IsTheShippedFile) {
+  const std::string path = std::string(KESVO_TEST_DATA) + "/../engine/schema/rule-pack.schema.json";
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot open " << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(std::string(embedded_schema_text()) + "\n", text.str());
 }
 
 TEST(EmbeddedSchemaConcurrency, FirstUseFromManyThreads) {
