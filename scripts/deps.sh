@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing (as
-# root, with apt-get). Sourced by the other scripts.
+# root, with apt-get). Sourced by the other scripts. `kesvo_deps --bench`
+# adds what only the benchmarks need (rapidjson-dev, the JSON peer they
+# compare with).
 kesvo_deps() {
   local wanted=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev)
+  [ "${1:-}" = "--bench" ] && wanted+=(rapidjson-dev)
   local missing=()
   for pkg in "${wanted[@]}"; do
     dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
