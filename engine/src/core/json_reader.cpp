@@ -9,7 +9,10 @@
 #include <fast_float/fast_float.h>
 
 #include "core/json_scan.h"
-#include "core/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesvo {
 
@@ -281,15 +284,24 @@ class Reader {
       return true;
     }
     std::string& text = stacks_.text;
-    text.assign(start, p_);
-    if (!decode_escaped(text)) return false;
-    out = text;
+    size_t len = 0;
+    if (!decode_escaped(start, text, len)) return false;
+    out = std::string_view(text.data(), len);
     escaped = true;
     return true;
   }
 
-  // Decodes the rest of a string from the first byte that ends a plain run.
-  bool decode_escaped(std::string& out) {
+  // Decodes a string that has escapes into `text`, whose size serves as
+  // room (grown as needed) and whose first `len` bytes are the result;
+  // p_ is at the first byte that ended the plain run from `start`.
+  bool decode_escaped(const char* start, std::string& text, size_t& len) {
+    auto room = [&text, &len](size_t n) {
+      if (text.size() - len < n) text.resize(text.size() * 2 > len + n + 64 ? text.size() * 2 : len + n + 64);
+    };
+    len = 0;
+    room(static_cast<size_t>(p_ - start));
+    std::memcpy(text.data(), start, static_cast<size_t>(p_ - start));
+    len = static_cast<size_t>(p_ - start);
     while (true) {
       if (p_ == end_) return fail_eof("EOF while parsing a string");
       const unsigned char c = static_cast<unsigned char>(*p_);
@@ -300,15 +312,17 @@ class Reader {
       if (c < 0x20) return fail_at("control character (\\u0000-\\u001F) found while parsing a string", p_);
       ++p_;  // backslash
       if (p_ == end_) return fail_eof("EOF while parsing a string");
+      room(4);
+      char* w = text.data() + len;
       switch (*p_) {
-        case '"': out += '"'; ++p_; break;
-        case '\\': out += '\\'; ++p_; break;
-        case '/': out += '/'; ++p_; break;
-        case 'b': out += '\b'; ++p_; break;
-        case 'f': out += '\f'; ++p_; break;
-        case 'n': out += '\n'; ++p_; break;
-        case 'r': out += '\r'; ++p_; break;
-        case 't': out += '\t'; ++p_; break;
+        case '"': *w++ = '"'; ++p_; break;
+        case '\\': *w++ = '\\'; ++p_; break;
+        case '/': *w++ = '/'; ++p_; break;
+        case 'b': *w++ = '\b'; ++p_; break;
+        case 'f': *w++ = '\f'; ++p_; break;
+        case 'n': *w++ = '\n'; ++p_; break;
+        case 'r': *w++ = '\r'; ++p_; break;
+        case 't': *w++ = '\t'; ++p_; break;
         case 'u': {
           ++p_;
           uint32_t unit;
@@ -325,16 +339,63 @@ class Reader {
             if (low < 0xDC00 || low > 0xDFFF) return fail_at("lone leading surrogate in hex escape", p_ - 1);
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
-          utf8_append(unit, out);
+          w = encode_utf8(unit, w);
           break;
         }
         default:
           return fail_at("invalid escape", p_);
       }
+      len = static_cast<size_t>(w - text.data());
+      // The plain run up to the next escape or the end.
+#if defined(__SSE2__)
+      // Whole blocks are copied as they are and cut at the first special
+      // byte, so short runs between escapes cost no call.
+      const __m128i quote = _mm_set1_epi8('"');
+      const __m128i backslash = _mm_set1_epi8('\\');
+      const __m128i control_max = _mm_set1_epi8(0x1F);
+      bool stopped = false;
+      while (end_ - p_ >= 16) {
+        room(16);
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text.data() + len), x);
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(x, control_max), x));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        const unsigned n = mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+        p_ += n;
+        len += n;
+        if (mask != 0) {
+          stopped = true;
+          break;
+        }
+      }
+      if (stopped) continue;
+#endif
       const char* run = p_;
       p_ = json_plain_run_end(p_, end_);
-      out.append(run, p_);
+      room(static_cast<size_t>(p_ - run));
+      std::memcpy(text.data() + len, run, static_cast<size_t>(p_ - run));
+      len += static_cast<size_t>(p_ - run);
     }
+  }
+
+  static char* encode_utf8(uint32_t cp, char* w) {
+    if (cp < 0x80) {
+      *w++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (cp >> 6));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *w++ = static_cast<char>(0xE0 | (cp >> 12));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *w++ = static_cast<char>(0xF0 | (cp >> 18));
+      *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return w;
   }
 
   // One pass over the literal: validates it, collects up to 19 significant

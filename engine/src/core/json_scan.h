@@ -2,9 +2,9 @@
 // is a double quote, a backslash or a control byte (below 0x20). The reader
 // stops there to decode an escape or end the string, the writer to escape
 // the byte. json_plain_run_end scans 16 bytes at a time with SSE2 on
-// x86-64, 8 at a time with 64-bit arithmetic on other little-endian targets
-// (WebAssembly), and byte by byte on the tail; the variants are separate so
-// tests can hold each against the byte loop.
+// x86-64, then 8 at a time with 64-bit arithmetic (the only wide step on
+// other little-endian targets such as WebAssembly), then byte by byte; the
+// variants are separate so tests can hold each against the byte loop.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +59,11 @@ inline const char* json_plain_run_end_sse2(const char* p, const char* end) {
     if (mask != 0) return p + __builtin_ctz(mask);
     p += 16;
   }
+#if defined(KESVO_JSON_SCAN_SWAR)
+  return json_plain_run_end_swar(p, end);
+#else
   return json_plain_run_end_bytes(p, end);
+#endif
 }
 #endif
 

@@ -253,6 +253,21 @@ TEST(JsonReader, StringsOfEveryLengthWithEscapesAnywhere) {
   }
 }
 
+// Long plain stretches before, between and after escapes, first in the
+// thread's life of the decoding buffer and then again once it has grown.
+TEST(JsonReader, LongStringsWithEscapes) {
+  for (size_t n : {1, 15, 16, 17, 100, 1000, 5000}) {
+    const std::string plain(n, 'p');
+    const std::string text = plain + "\\n" + plain + "\\u00e9" + plain;
+    const std::string want = plain + "\n" + plain + "\xC3\xA9" + plain;
+    auto v = read_json("[\"" + text + "\",{\"" + text + "\":\"" + text + "\"}]");
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v->at(0).as_string(), want);
+    EXPECT_EQ(v->at(1).as_object().member_at(0).key, want);
+    EXPECT_EQ(v->at(1)[want].as_string(), want);
+  }
+}
+
 // Keys with escapes keep their text through nested objects that have
 // escaped keys of their own.
 TEST(JsonReader, EscapedKeysInNestedObjects) {
