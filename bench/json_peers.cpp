@@ -5,9 +5,11 @@
 // cost of reading its text, and SHA-256 throughput.
 //
 // All inputs are made here with fixed seeds. After the runs a summary table
-// prints the ratios; with --benchmark_repetitions it uses the medians:
+// prints the ratios; with --benchmark_repetitions it uses the medians, and
+// random interleaving spreads a busy machine's load over both sides:
 //
-//   build-bench/bench/json_peers --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   scripts/bench.sh json_peers --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+//       --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
