@@ -48,10 +48,8 @@ install(FILES ${PROJECT_BINARY_DIR}/KesvoConfig.cmake ${PROJECT_BINARY_DIR}/Kesv
 # the static library needs besides (the C++ runtime and the thread library)
 # for a host linked by the C compiler.
 set(KESVO_PC_PRIVATE_LIBS "")
-foreach(lib IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
-  if(NOT lib IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
-    string(APPEND KESVO_PC_PRIVATE_LIBS " -l${lib}")
-  endif()
+foreach(lib IN LISTS KESVO_CXX_RUNTIME)
+  string(APPEND KESVO_PC_PRIVATE_LIBS " -l${lib}")
 endforeach()
 string(APPEND KESVO_PC_PRIVATE_LIBS " ${CMAKE_THREAD_LIBS_INIT}")
 string(STRIP "${KESVO_PC_PRIVATE_LIBS}" KESVO_PC_PRIVATE_LIBS)

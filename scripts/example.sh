@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the kesvo tool and runs the bundled example session through it:
 # installs the rule pack of examples/home-pack.json, opens live drivers for a
-# dimmable light and a curtain, feeds them connected, report, command and
-# timer inputs and closes them. Prints each request and its reply, marks the
+# dimmable lamp and a curtain (examples/lamp.json, examples/curtain.json),
+# feeds them connected, report, command and timer inputs and closes them. Prints each request and its reply, marks the
 # errors the session provokes on purpose, compares every reply with
 # examples/session.replies.jsonl and ends with one line saying whether all
 # replies matched (exit status 1 if not).
@@ -22,4 +22,7 @@ echo
 echo "== Running $(realpath --relative-to="$PWD" "$session")"
 echo
 cd "$root"
-exec python3 scripts/show_session.py build/kesvo "$session" "$expected" --file examples/home-pack.json
+# The bundled session holds the documents of these files: shown by name.
+files=()
+[ $# -eq 0 ] && files=(--file examples/home-pack.json --file examples/lamp.json --file examples/curtain.json)
+exec python3 scripts/show_session.py build/kesvo "$session" "$expected" "${files[@]}"

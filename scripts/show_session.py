@@ -180,14 +180,19 @@ def main():
             for paragraph in before:
                 print(textwrap.fill(paragraph, WIDTH))
                 print()
-        title = " ".join(notes) if notes else (purpose or "")
+        if notes:
+            title = " ".join(notes)
+        elif purpose:
+            title = "Error on purpose: " + purpose
+        else:
+            title = ""
         print(style("1", textwrap.fill("%d. %s" % (index + 1, title), WIDTH, subsequent_indent="   ")) +
               style("2", "  [%s:%d]" % (os.path.relpath(args.session), number)))
-        shown = request_text if request is None else pretty(request, 2, column=4)
+        shown = request_text if request is None else pretty(request, 4)
         print("  > " + shown)
         if reply is not None:
             try:
-                shown = pretty(json.loads(reply), 2, column=4)
+                shown = pretty(json.loads(reply), 4)
             except ValueError:
                 shown = reply
             print("  < " + shown)

@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix, checks the installed files,
 # then builds and runs the host of consumer/ against them: with pkg-config
 # (the shared library, and the static one with its private libraries) and
-# with find_package(Kesvo) (Kesvo::engine and Kesvo::engine_static).
+# with find_package(Kesvo) (Kesvo::engine and Kesvo::engine_static). Last,
+# configures a project that adds the engine with add_subdirectory().
 #   check_install.sh BUILD_DIR VERSION LIBDIR C_COMPILER [FLAGS]
 # FLAGS are added to every compile and link (the sanitizers of the build).
 set -euo pipefail
@@ -71,7 +72,7 @@ run "$work/pc_static"
 
 # find_package(Kesvo)
 cmake -S "$here/consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
   -DKESVO_WANTED_VERSION="$version" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure with find_package"; }
 cmake --build "$work/cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build with find_package"; }
 run "$work/cmake/consumer_shared"
@@ -81,4 +82,20 @@ if cmake -S "$here/consumer" -B "$work/cmake-v" -G Ninja -DCMAKE_PREFIX_PATH="$p
      -DKESVO_WANTED_VERSION=1.0 >"$work/configure-v.log" 2>&1; then
   fail "find_package(Kesvo 1.0) accepted version $version"
 fi
+
+# add_subdirectory(): configured, and the commands of its build listed
+# without running them (that would compile the engine a second time): a path
+# taken from the wrong project or a missing target fails here, and each host
+# must be linked with its library of the engine.
+cmake -S "$here/subproject" -B "$work/subproject" -G Ninja -DKESVO_SOURCE_DIR="$here/../.." \
+  >"$work/subproject.log" 2>&1 || { cat "$work/subproject.log"; fail "configure with add_subdirectory"; }
+for pair in consumer_shared:libkesvo_engine.so consumer_static:libkesvo_engine.a; do
+  target=${pair%%:*} library=${pair#*:}
+  link=$(ninja -C "$work/subproject" -t commands "$target" | tail -n 1)
+  case "$link" in
+    *"-o $target "*"$library"*) ;;
+    *) fail "add_subdirectory: $target is not linked with $library: $link" ;;
+  esac
+done
+echo "ok: add_subdirectory"
 echo "installed and consumed: $prefix"
