@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing (as
-# root, with apt-get). Sourced by the other scripts.
+# root, with apt-get). Sourced by the other scripts. `kesvo_deps --bench`
+# adds what only the benchmarks need (rapidjson-dev, the JSON peer they
+# compare with).
 
 # kesvo_install PKG...: installs those of the packages that are missing.
 kesvo_install() {
@@ -22,6 +24,7 @@ kesvo_install() {
 # python3 runs the example's presenter and the Python binding's tests;
 # pkgconf and binutils the install test.
 kesvo_deps() {
-  kesvo_install g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev \
-    python3 pkgconf binutils
+  local wanted=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev python3 pkgconf binutils)
+  [ "${1:-}" = "--bench" ] && wanted+=(rapidjson-dev)
+  kesvo_install "${wanted[@]}"
 }

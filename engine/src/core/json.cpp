@@ -18,18 +18,18 @@ const Value& Value::null_value() {
 void Value::copy_from(const Value& other) {
   type_ = other.type_;
   switch (type_) {
-    case Type::String: u_.s = new std::string(*other.u_.s); break;
-    case Type::Array: u_.a = new Array(*other.u_.a); break;
-    case Type::Object: u_.o = new Object(*other.u_.o); break;
+    case Type::String: u_.s = pool_new<std::string>(*other.u_.s); break;
+    case Type::Array: u_.a = pool_new<Array>(*other.u_.a); break;
+    case Type::Object: u_.o = pool_new<Object>(*other.u_.o); break;
     default: u_ = other.u_; break;
   }
 }
 
 void Value::destroy_heap() noexcept {
   switch (type_) {
-    case Type::String: delete u_.s; break;
-    case Type::Array: delete u_.a; break;
-    case Type::Object: delete u_.o; break;
+    case Type::String: pool_delete(u_.s); break;
+    case Type::Array: pool_delete(u_.a); break;
+    case Type::Object: pool_delete(u_.o); break;
     default: break;
   }
   type_ = Type::Null;
@@ -85,12 +85,16 @@ void Object::index_insert(size_t pos) {
   index_[slot] = static_cast<uint32_t>(pos + 1);
 }
 
+void Object::prepare_index(size_t n) {
+  size_t cap = 16;
+  while (cap < n * 2) cap <<= 1;
+  index_.assign(cap, 0);
+}
+
 void Object::rebuild_index() {
   index_.clear();
   if (members_.size() <= kLinearLimit) return;
-  size_t cap = 16;
-  while (cap < members_.size() * 2) cap <<= 1;
-  index_.assign(cap, 0);
+  prepare_index(members_.size());
   for (size_t i = 0; i < members_.size(); ++i) index_insert(i);
 }
 

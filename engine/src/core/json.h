@@ -17,11 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/node_pool.h"
+
 namespace kesvo {
 
 class Value;
 class Object;
-using Array = std::vector<Value>;
+// Items in order. Its storage comes from the value pool (core/node_pool.h).
+using Array = std::vector<Value, PoolAllocator<Value>>;
 
 class Value {
  public:
@@ -42,12 +45,12 @@ class Value {
     }
   }
   Value(double d) noexcept : type_(Type::Double) { u_.d = d; }  // NOLINT
-  Value(const char* s) : type_(Type::String) { u_.s = new std::string(s); }                 // NOLINT
-  Value(std::string_view s) : type_(Type::String) { u_.s = new std::string(s); }            // NOLINT
-  Value(const std::string& s) : type_(Type::String) { u_.s = new std::string(s); }          // NOLINT
-  Value(std::string&& s) : type_(Type::String) { u_.s = new std::string(std::move(s)); }    // NOLINT
-  Value(const Array& a) : type_(Type::Array) { u_.a = new Array(a); }                      // NOLINT
-  Value(Array&& a) : type_(Type::Array) { u_.a = new Array(std::move(a)); }                 // NOLINT
+  Value(const char* s) : type_(Type::String) { u_.s = pool_new<std::string>(s); }            // NOLINT
+  Value(std::string_view s) : type_(Type::String) { u_.s = pool_new<std::string>(s); }       // NOLINT
+  Value(const std::string& s) : type_(Type::String) { u_.s = pool_new<std::string>(s); }     // NOLINT
+  Value(std::string&& s) : type_(Type::String) { u_.s = pool_new<std::string>(std::move(s)); }  // NOLINT
+  Value(const Array& a) : type_(Type::Array) { u_.a = pool_new<Array>(a); }                 // NOLINT
+  Value(Array&& a) : type_(Type::Array) { u_.a = pool_new<Array>(std::move(a)); }            // NOLINT
   Value(const Object& o);                                                                   // NOLINT
   Value(Object&& o);                                                                        // NOLINT
 
@@ -176,11 +179,20 @@ struct Member {
 // Insertion-ordered map from string keys to values.
 class Object {
  public:
-  using iterator = std::vector<Member>::iterator;
-  using const_iterator = std::vector<Member>::const_iterator;
+  using Members = std::vector<Member, PoolAllocator<Member>>;
+  using iterator = Members::iterator;
+  using const_iterator = Members::const_iterator;
 
   Object() = default;
   Object(std::initializer_list<std::pair<std::string_view, Value>> init);
+  // An object of `n` members given in order, built at its exact size with
+  // its hash index (when it is large enough for one) made once: key_at(i)
+  // gives the i-th key as a std::string_view, value_at(i) the i-th value
+  // (a Value&& to move from, or a Value). A repeated key keeps the position
+  // of its first occurrence and takes the value of its last, as when the
+  // members are set one after another.
+  template <class KeyAt, class ValueAt>
+  static Object build(size_t n, KeyAt key_at, ValueAt value_at);
   Object(const Object&) = default;
   Object(Object&&) noexcept = default;
   Object& operator=(const Object&) = default;
@@ -236,13 +248,43 @@ class Object {
 
   void index_insert(size_t pos);
   void rebuild_index();
+  // An empty index sized for n members.
+  void prepare_index(size_t n);
 
-  std::vector<Member> members_;
-  std::vector<uint32_t> index_;
+  Members members_;
+  std::vector<uint32_t, PoolAllocator<uint32_t>> index_;
 };
 
-inline Value::Value(const Object& o) : type_(Type::Object) { u_.o = new Object(o); }
-inline Value::Value(Object&& o) : type_(Type::Object) { u_.o = new Object(std::move(o)); }
+inline Value::Value(const Object& o) : type_(Type::Object) { u_.o = pool_new<Object>(o); }
+inline Value::Value(Object&& o) : type_(Type::Object) { u_.o = pool_new<Object>(std::move(o)); }
 inline Value Value::object() { return Value(Object{}); }
+
+template <class KeyAt, class ValueAt>
+Object Object::build(size_t n, KeyAt key_at, ValueAt value_at) {
+  Object o;
+  o.members_.reserve(n);
+  if (n > kLinearLimit) o.prepare_index(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view key = key_at(i);
+    Member* same = nullptr;
+    if (o.index_.empty()) {
+      for (Member& m : o.members_) {
+        if (m.key.size() == key.size() && std::string_view(m.key) == key) {
+          same = &m;
+          break;
+        }
+      }
+    } else if (const size_t at = o.index_of(key); at != npos) {
+      same = &o.members_[at];
+    }
+    if (same) {
+      same->value = value_at(i);
+    } else {
+      o.members_.push_back(Member{std::string(key), value_at(i)});
+      if (!o.index_.empty()) o.index_insert(o.members_.size() - 1);
+    }
+  }
+  return o;
+}
 
 }  // namespace kesvo

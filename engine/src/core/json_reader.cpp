@@ -1,17 +1,27 @@
 #include "core/json_reader.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include <fast_float/fast_float.h>
 
-#include "core/utf8.h"
+#include "core/json_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesvo {
 
 namespace {
 
-inline bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Checks the common case (a byte above the space) first.
+inline bool is_ws(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+}
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_digit(char c) {
@@ -21,9 +31,48 @@ int hex_digit(char c) {
   return -1;
 }
 
+// Powers of ten that are exact doubles.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A member of an object still open: its key as read (a view of the input,
+// or a stretch of OpenStacks::keys when it had escapes) and its value.
+struct OpenMember {
+  const char* key;
+  size_t size;
+  size_t decoded_at;  // position in OpenStacks::keys, or kPlain
+  Value value;
+};
+constexpr size_t kPlain = static_cast<size_t>(-1);
+
+// The items and members of the arrays and objects still open, innermost
+// last. An array or object is built once, at its exact size, when it
+// closes. Kept per thread and reused, so reading a small request allocates
+// nothing here; a stack that grew very large is let go after the read.
+struct OpenStacks {
+  std::vector<Value> items;
+  std::vector<OpenMember> members;
+  std::string keys;  // keys of open objects that had escapes
+  std::string text;  // a string being decoded from escapes
+
+  void clear() {
+    items.clear();
+    members.clear();
+    keys.clear();
+  }
+  void release_if_large() {
+    constexpr size_t kKeep = 4096;
+    if (items.capacity() > kKeep) std::vector<Value>().swap(items);
+    if (members.capacity() > kKeep) std::vector<OpenMember>().swap(members);
+    if (keys.capacity() > kKeep * 16) std::string().swap(keys);
+    if (text.capacity() > kKeep * 16) std::string().swap(text);
+  }
+};
+
 class Reader {
  public:
-  explicit Reader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  Reader(std::string_view text, OpenStacks& stacks)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), stacks_(stacks) {}
 
   bool read_document(Value& out) {
     if (!parse_value(out, 0)) return false;
@@ -64,6 +113,19 @@ class Reader {
     skip_ws();
     if (p_ == end_) return fail_eof("EOF while parsing a value");
     switch (*p_) {
+      case '"': {
+        std::string_view s;
+        bool escaped = false;
+        if (!parse_string(s, escaped)) return false;
+        out = Value(s);
+        return true;
+      }
+      case '{':
+        if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
+        return parse_object(out, depth + 1);
+      case '[':
+        if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
+        return parse_array(out, depth + 1);
       case 'n':
         if (!expect_ident("null")) return false;
         out = Value();
@@ -76,18 +138,6 @@ class Reader {
         if (!expect_ident("false")) return false;
         out = Value(false);
         return true;
-      case '"': {
-        std::string s;
-        if (!parse_string(s)) return false;
-        out = Value(std::move(s));
-        return true;
-      }
-      case '[':
-        if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
-        return parse_array(out, depth + 1);
-      case '{':
-        if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
-        return parse_object(out, depth + 1);
       default:
         if (*p_ == '-' || is_digit(*p_)) return parse_number(out);
         return fail_at("expected value", p_);
@@ -105,17 +155,20 @@ class Reader {
 
   bool parse_array(Value& out, int depth) {
     ++p_;  // '['
-    Array items;
     skip_ws();
     if (p_ == end_) return fail_eof("EOF while parsing a list");
     if (*p_ == ']') {
       ++p_;
-      out = Value(std::move(items));
+      out = Value::array();
       return true;
     }
+    std::vector<Value>& items = stacks_.items;
+    const size_t base = items.size();
     while (true) {
-      items.emplace_back();
-      if (!parse_value(items.back(), depth)) return false;
+      // Nested values push onto the stack too: read into a local first.
+      Value item;
+      if (!parse_value(item, depth)) return false;
+      items.push_back(std::move(item));
       skip_ws();
       if (p_ == end_) return fail_eof("EOF while parsing a list");
       if (*p_ == ',') {
@@ -126,7 +179,9 @@ class Reader {
       }
       if (*p_ == ']') {
         ++p_;
-        out = Value(std::move(items));
+        const auto first = items.begin() + static_cast<std::ptrdiff_t>(base);
+        out = Value(Array(std::make_move_iterator(first), std::make_move_iterator(items.end())));
+        items.erase(first, items.end());
         return true;
       }
       return fail_at("expected `,` or `]`", p_);
@@ -135,14 +190,17 @@ class Reader {
 
   bool parse_object(Value& out, int depth) {
     ++p_;  // '{'
-    Object obj;
     skip_ws();
     if (p_ == end_) return fail_eof("EOF while parsing an object");
     if (*p_ == '}') {
       ++p_;
-      out = Value(std::move(obj));
+      out = Value::object();
       return true;
     }
+    std::vector<OpenMember>& members = stacks_.members;
+    std::string& keys = stacks_.keys;
+    const size_t base = members.size();
+    const size_t keys_base = keys.size();
     bool after_comma = false;
     while (true) {
       skip_ws();
@@ -156,16 +214,24 @@ class Reader {
           return fail_at("key must be a string", p_);
         return fail_at("expected `\"`", p_);
       }
-      std::string key;
-      if (!parse_string(key)) return false;
+      std::string_view key;
+      bool escaped = false;
+      if (!parse_string(key, escaped)) return false;
+      size_t decoded_at = kPlain;
+      if (escaped) {
+        // The decoding buffer is reused by the next string: keep a copy.
+        decoded_at = keys.size();
+        keys.append(key);
+      }
+      members.push_back(OpenMember{key.data(), key.size(), decoded_at, Value()});
+      const size_t at = members.size() - 1;
       skip_ws();
       if (p_ == end_) return fail_eof("EOF while parsing an object");
       if (*p_ != ':') return fail_at("expected `:`", p_);
       ++p_;
       Value v;
       if (!parse_value(v, depth)) return false;
-      // A repeated key keeps its first position and takes the later value.
-      obj.set(std::move(key), std::move(v));
+      members[at].value = std::move(v);
       skip_ws();
       if (p_ == end_) return fail_eof("EOF while parsing an object");
       if (*p_ == ',') {
@@ -175,7 +241,17 @@ class Reader {
       }
       if (*p_ == '}') {
         ++p_;
-        out = Value(std::move(obj));
+        // A repeated key keeps its first position and takes the later value.
+        OpenMember* first = members.data() + base;
+        out = Value(Object::build(
+            members.size() - base,
+            [first, &keys](size_t i) {
+              const OpenMember& m = first[i];
+              return std::string_view(m.decoded_at == kPlain ? m.key : keys.data() + m.decoded_at, m.size);
+            },
+            [first](size_t i) -> Value&& { return std::move(first[i].value); }));
+        members.resize(base);
+        keys.resize(keys_base);
         return true;
       }
       return fail_at("expected `,` or `}`", p_);
@@ -195,16 +271,38 @@ class Reader {
     return true;
   }
 
-  bool parse_string(std::string& out) {
+  // The text of a string: a view of the input when it has no escapes,
+  // otherwise of the reused buffer it is decoded into (valid until the next
+  // string). The caller copies it once, where it is to live.
+  bool parse_string(std::string_view& out, bool& escaped) {
     ++p_;  // opening quote
+    const char* start = p_;
+    p_ = json_plain_run_end(p_, end_);
+    if (p_ < end_ && *p_ == '"') {
+      out = std::string_view(start, static_cast<size_t>(p_ - start));
+      ++p_;
+      return true;
+    }
+    std::string& text = stacks_.text;
+    size_t len = 0;
+    if (!decode_escaped(start, text, len)) return false;
+    out = std::string_view(text.data(), len);
+    escaped = true;
+    return true;
+  }
+
+  // Decodes a string that has escapes into `text`, whose size serves as
+  // room (grown as needed) and whose first `len` bytes are the result;
+  // p_ is at the first byte that ended the plain run from `start`.
+  bool decode_escaped(const char* start, std::string& text, size_t& len) {
+    auto room = [&text, &len](size_t n) {
+      if (text.size() - len < n) text.resize(text.size() * 2 > len + n + 64 ? text.size() * 2 : len + n + 64);
+    };
+    len = 0;
+    room(static_cast<size_t>(p_ - start));
+    std::memcpy(text.data(), start, static_cast<size_t>(p_ - start));
+    len = static_cast<size_t>(p_ - start);
     while (true) {
-      const char* run = p_;
-      while (p_ < end_) {
-        const unsigned char c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        ++p_;
-      }
-      out.append(run, p_);
       if (p_ == end_) return fail_eof("EOF while parsing a string");
       const unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
@@ -214,16 +312,17 @@ class Reader {
       if (c < 0x20) return fail_at("control character (\\u0000-\\u001F) found while parsing a string", p_);
       ++p_;  // backslash
       if (p_ == end_) return fail_eof("EOF while parsing a string");
-      const char e = *p_;
-      switch (e) {
-        case '"': out += '"'; ++p_; break;
-        case '\\': out += '\\'; ++p_; break;
-        case '/': out += '/'; ++p_; break;
-        case 'b': out += '\b'; ++p_; break;
-        case 'f': out += '\f'; ++p_; break;
-        case 'n': out += '\n'; ++p_; break;
-        case 'r': out += '\r'; ++p_; break;
-        case 't': out += '\t'; ++p_; break;
+      room(4);
+      char* w = text.data() + len;
+      switch (*p_) {
+        case '"': *w++ = '"'; ++p_; break;
+        case '\\': *w++ = '\\'; ++p_; break;
+        case '/': *w++ = '/'; ++p_; break;
+        case 'b': *w++ = '\b'; ++p_; break;
+        case 'f': *w++ = '\f'; ++p_; break;
+        case 'n': *w++ = '\n'; ++p_; break;
+        case 'r': *w++ = '\r'; ++p_; break;
+        case 't': *w++ = '\t'; ++p_; break;
         case 'u': {
           ++p_;
           uint32_t unit;
@@ -240,15 +339,70 @@ class Reader {
             if (low < 0xDC00 || low > 0xDFFF) return fail_at("lone leading surrogate in hex escape", p_ - 1);
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
-          utf8_append(unit, out);
+          w = encode_utf8(unit, w);
           break;
         }
         default:
           return fail_at("invalid escape", p_);
       }
+      len = static_cast<size_t>(w - text.data());
+      // The plain run up to the next escape or the end.
+#if defined(__SSE2__)
+      // Whole blocks are copied as they are and cut at the first special
+      // byte, so short runs between escapes cost no call.
+      const __m128i quote = _mm_set1_epi8('"');
+      const __m128i backslash = _mm_set1_epi8('\\');
+      const __m128i control_max = _mm_set1_epi8(0x1F);
+      bool stopped = false;
+      while (end_ - p_ >= 16) {
+        room(16);
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text.data() + len), x);
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(x, control_max), x));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        const unsigned n = mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+        p_ += n;
+        len += n;
+        if (mask != 0) {
+          stopped = true;
+          break;
+        }
+      }
+      if (stopped) continue;
+#endif
+      const char* run = p_;
+      p_ = json_plain_run_end(p_, end_);
+      room(static_cast<size_t>(p_ - run));
+      std::memcpy(text.data() + len, run, static_cast<size_t>(p_ - run));
+      len += static_cast<size_t>(p_ - run);
     }
   }
 
+  static char* encode_utf8(uint32_t cp, char* w) {
+    if (cp < 0x80) {
+      *w++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (cp >> 6));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *w++ = static_cast<char>(0xE0 | (cp >> 12));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *w++ = static_cast<char>(0xF0 | (cp >> 18));
+      *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return w;
+  }
+
+  // One pass over the literal: validates it, collects up to 19 significant
+  // digits and the decimal exponent. Integers that fit stay integers; a
+  // float whose digits and power of ten are both exact doubles is one
+  // correctly rounded multiplication or division; anything else goes to
+  // fast_float.
   bool parse_number(Value& out) {
     const char* start = p_;
     const bool neg = *p_ == '-';
@@ -256,58 +410,71 @@ class Reader {
       ++p_;
       if (p_ == end_) return fail_eof("EOF while parsing a value");
     }
+    uint64_t digits = 0;   // significant digits read, up to 19 of them
+    int significant = 0;  // how many significant digits there were
+    int fraction = 0;     // how many of those came after the point
     if (*p_ == '0') {
       ++p_;
       if (p_ < end_ && is_digit(*p_)) return fail_at("invalid number", p_);
     } else if (is_digit(*p_)) {
-      while (p_ < end_ && is_digit(*p_)) ++p_;
+      while (p_ < end_ && is_digit(*p_)) {
+        if (significant < 19) digits = digits * 10 + static_cast<uint64_t>(*p_ - '0');
+        ++significant;
+        ++p_;
+      }
     } else {
       return fail_at("invalid number", p_);
     }
-    const char* int_end = p_;
+    const int int_digits = significant;
     bool is_float = false;
     if (p_ < end_ && *p_ == '.') {
       ++p_;
       if (p_ == end_) return fail_eof("invalid number");
       if (!is_digit(*p_)) return fail_at("invalid number", p_);
-      while (p_ < end_ && is_digit(*p_)) ++p_;
+      while (p_ < end_ && is_digit(*p_)) {
+        // Zeros before the first significant digit only move the point.
+        if (significant > 0 || *p_ != '0') {
+          if (significant < 19) digits = digits * 10 + static_cast<uint64_t>(*p_ - '0');
+          ++significant;
+        }
+        ++fraction;
+        ++p_;
+      }
       is_float = true;
     }
+    int exponent = 0;
     if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
       ++p_;
-      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      bool exp_neg = false;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) exp_neg = *p_++ == '-';
       if (p_ == end_) return fail_eof("invalid number");
       if (!is_digit(*p_)) return fail_at("invalid number", p_);
-      while (p_ < end_ && is_digit(*p_)) ++p_;
+      while (p_ < end_ && is_digit(*p_)) {
+        if (exponent < 100000) exponent = exponent * 10 + (*p_ - '0');
+        ++p_;
+      }
+      if (exp_neg) exponent = -exponent;
       is_float = true;
     }
     if (!is_float) {
-      const char* d = start + (neg ? 1 : 0);
-      uint64_t mag = 0;
-      bool overflow = false;
-      for (; d < int_end; ++d) {
-        const uint64_t digit = static_cast<uint64_t>(*d - '0');
-        if (mag > (UINT64_MAX - digit) / 10) {
-          overflow = true;
-          break;
-        }
-        mag = mag * 10 + digit;
-      }
-      if (!overflow) {
-        if (!neg) {
-          out = Value::from_u64(mag);
-          return true;
-        }
-        if (mag == 0) {
-          out = Value(-0.0);
-          return true;
-        }
-        if (mag <= (uint64_t{1} << 63)) {
-          out = Value::from_i64(static_cast<int64_t>(0 - mag));
-          return true;
-        }
+      if (int_digits <= 19 && integer_literal(digits, neg, out)) return true;
+      if (int_digits == 20) {
+        // The 20th digit may still fit an unsigned 64-bit integer.
+        const uint64_t last = static_cast<uint64_t>(p_[-1] - '0');
+        if (digits <= (UINT64_MAX - last) / 10 && integer_literal(digits * 10 + last, neg, out)) return true;
       }
     }
+#if FLT_EVAL_METHOD == 0
+    // Exact operands give a correctly rounded result (double arithmetic
+    // without excess precision, which FLT_EVAL_METHOD 0 guarantees).
+    const int power = exponent - fraction;
+    if (significant <= 19 && digits <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
+      double d = static_cast<double>(digits);
+      d = power < 0 ? d / kExactPow10[-power] : d * kExactPow10[power];
+      out = Value(neg ? -d : d);
+      return true;
+    }
+#endif
     double d = 0;
     auto r = fast_float::from_chars(start, p_, d);
     if (r.ptr != p_) return fail_at("invalid number", p_ - 1);
@@ -316,18 +483,41 @@ class Reader {
     return true;
   }
 
+  // An integer literal: unsigned when not negative, signed when it fits
+  // (down to -2^63); "-0" is the float -0.0. False for a negative literal
+  // below -2^63, which reads as a float.
+  bool integer_literal(uint64_t magnitude, bool neg, Value& out) {
+    if (!neg) {
+      out = Value::from_u64(magnitude);
+      return true;
+    }
+    if (magnitude == 0) {
+      out = Value(-0.0);
+      return true;
+    }
+    if (magnitude > (uint64_t{1} << 63)) return false;
+    out = Value::from_i64(static_cast<int64_t>(0 - magnitude));
+    return true;
+  }
+
   const char* begin_;
   const char* p_;
   const char* end_;
+  OpenStacks& stacks_;
   std::string error_;
 };
 
 }  // namespace
 
 Result<Value, std::string> read_json(std::string_view text) {
-  Reader reader(text);
+  thread_local OpenStacks stacks;
+  Reader reader(text, stacks);
   Value out;
-  if (!reader.read_document(out)) return fail_msg(reader.take_error());
+  const bool ok = reader.read_document(out);
+  // A failed read leaves the values read so far on the stacks.
+  stacks.clear();
+  stacks.release_if_large();
+  if (!ok) return fail_msg(reader.take_error());
   return out;
 }
 

@@ -4,24 +4,266 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/json_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kesvo {
 
 namespace {
 
-void write_uint(uint64_t v, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+constexpr char kHex[] = "0123456789abcdef";
+
+// Room for any number: the longest double text is 24 bytes, the longest
+// integer 20.
+constexpr size_t kNumberRoom = 32;
+
+// The shortest round-trip text of a finite double at `p`; see format_double.
+char* format_finite_double(double d, char* p) {
+  // Shortest round-trip digits in scientific form: "D[.DDD]e[+-]XX".
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const char* q = buf;
+  const char* end = r.ptr;
+  if (*q == '-') {
+    *p++ = '-';
+    ++q;
+  }
+  char digits[24];
+  size_t n = 0;
+  while (q < end && *q != 'e') {
+    if (*q != '.') digits[n++] = *q;
+    ++q;
+  }
+  int exp10 = 0;
+  if (q < end) {
+    ++q;  // 'e'
+    bool neg = false;
+    if (*q == '+' || *q == '-') neg = (*q++ == '-');
+    while (q < end) exp10 = exp10 * 10 + (*q++ - '0');
+    if (neg) exp10 = -exp10;
+  }
+  const int point = exp10 + 1;  // value = 0.digits x 10^point
+  if (point > -5 && point <= 16) {
+    if (point <= 0) {
+      *p++ = '0';
+      *p++ = '.';
+      std::memset(p, '0', static_cast<size_t>(-point));
+      p += -point;
+      std::memcpy(p, digits, n);
+      p += n;
+    } else if (static_cast<size_t>(point) >= n) {
+      std::memcpy(p, digits, n);
+      p += n;
+      std::memset(p, '0', static_cast<size_t>(point) - n);
+      p += static_cast<size_t>(point) - n;
+      *p++ = '.';
+      *p++ = '0';
+    } else {
+      std::memcpy(p, digits, static_cast<size_t>(point));
+      p += point;
+      *p++ = '.';
+      std::memcpy(p, digits + point, n - static_cast<size_t>(point));
+      p += n - static_cast<size_t>(point);
+    }
+  } else {
+    *p++ = digits[0];
+    if (n > 1) {
+      *p++ = '.';
+      std::memcpy(p, digits + 1, n - 1);
+      p += n - 1;
+    }
+    *p++ = 'e';
+    p = std::to_chars(p, p + 8, point - 1).ptr;
+  }
+  return p;
 }
 
-void write_int(int64_t v, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+// The escape of a special byte at `p`.
+char* write_escape(unsigned char c, char* p) {
+  *p++ = '\\';
+  switch (c) {
+    case '"': *p++ = '"'; break;
+    case '\\': *p++ = '\\'; break;
+    case '\b': *p++ = 'b'; break;
+    case '\t': *p++ = 't'; break;
+    case '\n': *p++ = 'n'; break;
+    case '\f': *p++ = 'f'; break;
+    case '\r': *p++ = 'r'; break;
+    default:
+      *p++ = 'u';
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 15];
+  }
+  return p;
 }
 
-// Bytes that need an escape: '"', '\\' and everything below 0x20.
-inline bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+// Compact text written straight into the storage of a std::string, which
+// is grown ahead of each piece and cut to the text's length at the end.
+// With a consumer, the text written so far is handed over and dropped
+// whenever it passes the piece size at the end of a value.
+class CompactWriter {
+ public:
+  using Consume = void (*)(void*, std::string_view);
+
+  CompactWriter(std::string& out, Consume consume = nullptr, void* context = nullptr)
+      : out_(out), base_(out.size()), consume_(consume), context_(context) {
+    out_.resize(out_.capacity() > base_ + 64 ? out_.capacity() : base_ + 256);
+    p_ = out_.data() + base_;
+    end_ = out_.data() + out_.size();
+  }
+
+  void value(const Value& v) {
+    switch (v.type()) {
+      case Value::Type::Null: literal("null", 4); break;
+      case Value::Type::Bool: v.as_bool() ? literal("true", 4) : literal("false", 5); break;
+      case Value::Type::UInt:
+        room(kNumberRoom);
+        p_ = std::to_chars(p_, p_ + kNumberRoom, v.as_uint()).ptr;
+        break;
+      case Value::Type::Int:
+        room(kNumberRoom);
+        p_ = std::to_chars(p_, p_ + kNumberRoom, v.as_int()).ptr;
+        break;
+      case Value::Type::Double:
+        if (!std::isfinite(v.as_double())) {
+          literal("null", 4);
+        } else {
+          room(kNumberRoom);
+          p_ = format_finite_double(v.as_double(), p_);
+        }
+        break;
+      case Value::Type::String: string(v.as_string()); break;
+      case Value::Type::Array: {
+        room(1);
+        *p_++ = '[';
+        bool first = true;
+        for (const Value& item : v.as_array()) {
+          if (!first) {
+            room(1);
+            *p_++ = ',';
+          }
+          first = false;
+          value(item);
+        }
+        room(1);
+        *p_++ = ']';
+        break;
+      }
+      case Value::Type::Object: {
+        room(1);
+        *p_++ = '{';
+        bool first = true;
+        for (const Member& m : v.as_object()) {
+          if (!first) {
+            room(1);
+            *p_++ = ',';
+          }
+          first = false;
+          string(m.key);
+          room(1);
+          *p_++ = ':';
+          value(m.value);
+        }
+        room(1);
+        *p_++ = '}';
+        break;
+      }
+    }
+    if (consume_ && static_cast<size_t>(p_ - out_.data()) - base_ >= kPiece) hand_over();
+  }
+
+  void string(std::string_view s) {
+    const char* q = s.data();
+    const char* end = q + s.size();
+    // Most strings have nothing to escape: room for all of it at once.
+    room(s.size() + 2);
+    *p_++ = '"';
+#if defined(__SSE2__)
+    // Whole blocks of 16 bytes are copied as they are and then cut at the
+    // first byte to escape, so short runs between escapes cost no call.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control_max = _mm_set1_epi8(0x1F);
+    while (end - q >= 16) {
+      room(16 + 6);
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p_), x);
+      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                        _mm_cmpeq_epi8(_mm_min_epu8(x, control_max), x));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (mask == 0) {
+        q += 16;
+        p_ += 16;
+        continue;
+      }
+      const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
+      q += n;
+      p_ += n;
+      p_ = write_escape(static_cast<unsigned char>(*q++), p_);
+    }
+#endif
+    while (true) {
+      const char* run = q;
+      q = json_plain_run_end(q, end);
+      const size_t n = static_cast<size_t>(q - run);
+      room(n + 7);
+      std::memcpy(p_, run, n);
+      p_ += n;
+      if (q == end) break;
+      p_ = write_escape(static_cast<unsigned char>(*q++), p_);
+    }
+    *p_++ = '"';
+  }
+
+  // Cuts the text to its length; with a consumer, hands over the rest.
+  void finish() {
+    out_.resize(static_cast<size_t>(p_ - out_.data()));
+    if (consume_) {
+      consume_(context_, std::string_view(out_).substr(base_));
+      out_.resize(base_);
+    }
+  }
+
+ private:
+  static constexpr size_t kPiece = 16 * 1024;
+
+  void literal(const char* text, size_t n) {
+    room(n);
+    std::memcpy(p_, text, n);
+    p_ += n;
+  }
+
+  void room(size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n) grow(n);
+  }
+
+  void grow(size_t n) {
+    const size_t used = static_cast<size_t>(p_ - out_.data());
+    size_t size = out_.size() * 2;
+    if (size < used + n) size = used + n;
+    out_.resize(size);
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+
+  void hand_over() {
+    const size_t used = static_cast<size_t>(p_ - out_.data());
+    consume_(context_, std::string_view(out_.data() + base_, used - base_));
+    p_ = out_.data() + base_;
+  }
+
+  std::string& out_;
+  const size_t base_;
+  Consume consume_;
+  void* context_;
+  char* p_;
+  char* end_;
+};
 
 }  // namespace
 
@@ -30,89 +272,32 @@ void format_double(double d, std::string& out) {
     out += "null";
     return;
   }
-  // Shortest round-trip digits in scientific form: "D[.DDD]e[+-]XX".
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  const char* p = buf;
-  const char* end = r.ptr;
-  if (*p == '-') {
-    out += '-';
-    ++p;
-  }
-  char digits[24];
-  size_t n = 0;
-  while (p < end && *p != 'e') {
-    if (*p != '.') digits[n++] = *p;
-    ++p;
-  }
-  int exp10 = 0;
-  if (p < end) {
-    ++p;  // 'e'
-    bool neg = false;
-    if (*p == '+' || *p == '-') neg = (*p++ == '-');
-    while (p < end) exp10 = exp10 * 10 + (*p++ - '0');
-    if (neg) exp10 = -exp10;
-  }
-  const int point = exp10 + 1;  // value = 0.digits x 10^point
-  if (point > -5 && point <= 16) {
-    if (point <= 0) {
-      out += "0.";
-      out.append(static_cast<size_t>(-point), '0');
-      out.append(digits, n);
-    } else if (static_cast<size_t>(point) >= n) {
-      out.append(digits, n);
-      out.append(static_cast<size_t>(point) - n, '0');
-      out += ".0";
-    } else {
-      out.append(digits, static_cast<size_t>(point));
-      out += '.';
-      out.append(digits + point, n - static_cast<size_t>(point));
-    }
-  } else {
-    out += digits[0];
-    if (n > 1) {
-      out += '.';
-      out.append(digits + 1, n - 1);
-    }
-    out += 'e';
-    write_int(point - 1, out);
-  }
+  char buf[kNumberRoom];
+  out.append(buf, format_finite_double(d, buf));
 }
 
 void write_json_string(std::string_view s, std::string& out) {
-  static const char kHex[] = "0123456789abcdef";
-  out += '"';
   const char* p = s.data();
   const char* end = p + s.size();
-  while (p < end) {
+  out += '"';
+  while (true) {
     const char* run = p;
-    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
+    p = json_plain_run_end(p, end);
     out.append(run, p);
     if (p == end) break;
-    const unsigned char c = static_cast<unsigned char>(*p++);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default: {
-        char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-        out.append(esc, 6);
-      }
-    }
+    char esc[6];
+    out.append(esc, write_escape(static_cast<unsigned char>(*p++), esc));
   }
   out += '"';
 }
 
 void write_json_scalar(const Value& v, std::string& out) {
+  char buf[kNumberRoom];
   switch (v.type()) {
     case Value::Type::Null: out += "null"; break;
     case Value::Type::Bool: out += v.as_bool() ? "true" : "false"; break;
-    case Value::Type::UInt: write_uint(v.as_uint(), out); break;
-    case Value::Type::Int: write_int(v.as_int(), out); break;
+    case Value::Type::UInt: out.append(buf, std::to_chars(buf, buf + sizeof buf, v.as_uint()).ptr); break;
+    case Value::Type::Int: out.append(buf, std::to_chars(buf, buf + sizeof buf, v.as_int()).ptr); break;
     case Value::Type::Double: format_double(v.as_double(), out); break;
     case Value::Type::String: write_json_string(v.as_string(), out); break;
     case Value::Type::Array:
@@ -121,14 +306,23 @@ void write_json_scalar(const Value& v, std::string& out) {
 }
 
 void write_json(const Value& v, std::string& out) {
-  JsonSink sink{out};
-  write_json_to(sink, v);
+  CompactWriter writer(out);
+  writer.value(v);
+  writer.finish();
 }
 
 std::string to_json(const Value& v) {
   std::string out;
   write_json(v, out);
   return out;
+}
+
+void write_json_pieces(const Value& v, void (*consume)(void* context, std::string_view piece), void* context) {
+  std::string buf;
+  buf.reserve(32 * 1024);
+  CompactWriter writer(buf, consume, context);
+  writer.value(v);
+  writer.finish();
 }
 
 }  // namespace kesvo

@@ -14,6 +14,11 @@ namespace kesvo {
 void write_json(const Value& v, std::string& out);
 std::string to_json(const Value& v);
 
+// The compact text of `v` handed to `consume(context, piece)` in pieces of
+// about 16 KB, so a large document can be digested without its whole text
+// being held at once. The pieces joined are write_json's text.
+void write_json_pieces(const Value& v, void (*consume)(void* context, std::string_view piece), void* context);
+
 // Appends `s` as a JSON string literal, quotes included.
 void write_json_string(std::string_view s, std::string& out);
 

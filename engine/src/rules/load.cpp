@@ -6,43 +6,14 @@
 
 namespace kesvo {
 
-namespace {
-
-// Feeds the compact JSON text of a value to SHA-256 piece by piece, so a
-// large rule pack is never held as one text: the writer appends to a small
-// buffer that is hashed whenever it fills up.
-class TextDigest : public JsonSink {
- public:
-  TextDigest() : JsonSink{buf_} { buf_.reserve(kFlushAt * 2); }
-
-  void after_value() {
-    if (buf_.size() >= kFlushAt) flush();
-  }
-
-  std::string hex() {
-    flush();
-    const auto digest = sha_.finish();
-    return hex_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
-  }
-
- private:
-  static constexpr size_t kFlushAt = 16 * 1024;
-
-  void flush() {
-    sha_.update(buf_);
-    buf_.clear();
-  }
-
-  Sha256 sha_;
-  std::string buf_;
-};
-
-}  // namespace
-
 std::string rule_pack_fingerprint(const Value& document) {
-  TextDigest digest;
-  write_json_to(digest, document);
-  return digest.hex();
+  // The text is digested piece by piece as it is written, so a large rule
+  // pack is never held as one text.
+  Sha256 sha;
+  write_json_pieces(
+      document, [](void* context, std::string_view piece) { static_cast<Sha256*>(context)->update(piece); }, &sha);
+  const auto digest = sha.finish();
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 Result<std::string> load_rule_pack(const Value& document) {

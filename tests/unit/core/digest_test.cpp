@@ -28,6 +28,27 @@ TEST(Sha256, Fips180TestVectors) {
   EXPECT_EQ(hex, sha256_hex(text));
 }
 
+// The processor's SHA instructions (where present) and the portable code
+// agree on every length around the block and padding boundaries, fed whole
+// or in uneven pieces.
+TEST(Sha256, AcceleratedAndPortableCodeAgree) {
+  std::string data(4200, '\0');
+  uint32_t x = 12345;
+  for (char& c : data) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  for (size_t len : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4096, 4200}) {
+    const std::string_view text = std::string_view(data).substr(0, len);
+    Sha256 best;
+    Sha256 portable(Sha256::Impl::Portable);
+    for (size_t i = 0; i < len; i += 37) best.update(text.substr(i, 37));
+    portable.update(text);
+    EXPECT_EQ(best.finish(), portable.finish()) << len;
+  }
+  EXPECT_TRUE(Sha256::available(Sha256::Impl::Portable));
+}
+
 TEST(Base64, EncodesAndDecodesCanonically) {
   const char* plain[] = {"", "f", "fo", "foo", "foob", "fooba", "foobar"};
   const char* coded[] = {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "Zm9vYmE=", "Zm9vYmFy"};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 #include "core/json_reader.h"
@@ -79,6 +80,35 @@ TEST(JsonValue, CopiesAreDeepAndMovesLeaveNull) {
   EXPECT_EQ(c["x"].at(1)["y"].as_string(), "z");
   EXPECT_TRUE(c["missing"].is_null());
   EXPECT_TRUE(c["x"].at(99).is_null());
+}
+
+// Object::build: members in order at their exact size, a repeated key at
+// its first position with its last value, below and above the index size,
+// with values handed over by value or as rvalue references.
+TEST(JsonObject, BuildResolvesRepeatedKeysOnce) {
+  const std::vector<std::string> keys = {"a", "b", "a", "c", "b"};
+  Object small = Object::build(
+      keys.size(), [&keys](size_t i) { return std::string_view(keys[i]); },
+      [](size_t i) { return Value(static_cast<uint64_t>(i)); });
+  EXPECT_EQ(keys_of(small), "a,b,c,");
+  EXPECT_EQ(small.find("a")->as_uint(), 2u);
+  EXPECT_EQ(small.find("b")->as_uint(), 4u);
+  std::vector<std::string> many;
+  std::vector<Value> values;
+  for (int i = 0; i < 30; ++i) many.push_back("k" + std::to_string(i % 20));
+  for (int i = 0; i < 30; ++i) values.emplace_back(i);
+  Object large = Object::build(
+      many.size(), [&many](size_t i) { return std::string_view(many[i]); },
+      [&values](size_t i) -> Value&& { return std::move(values[i]); });
+  ASSERT_EQ(large.size(), 20u);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(large.index_of("k" + std::to_string(i)), static_cast<size_t>(i));
+    EXPECT_EQ(large.member_at(static_cast<size_t>(i)).value.as_uint(), static_cast<uint64_t>(i < 10 ? i + 20 : i));
+  }
+  EXPECT_TRUE(values[25].is_null());  // moved from
+  EXPECT_TRUE(large.erase("k3"));
+  EXPECT_EQ(large.member_at(3).key, "k19");
+  EXPECT_EQ(large.index_of("k19"), 3u);
 }
 
 }  // namespace

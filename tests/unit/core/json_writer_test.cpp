@@ -59,5 +59,69 @@ TEST(JsonWriter, CompactOutputInInsertionOrder) {
   EXPECT_EQ(to_json(Value(std::move(o))), R"({"z":null,"a":[true,-3,1.0,"x"],"m":{}})");
 }
 
+// Strings of every length with a byte to escape at every position, written
+// through the compact writer, the string writer and the piece writer alike.
+TEST(JsonWriter, EscapesAtEveryPositionOfEveryLength) {
+  for (size_t len = 0; len <= 40; ++len) {
+    std::string plain;
+    for (size_t i = 0; i < len; ++i) plain += static_cast<char>('a' + i % 26);
+    for (size_t at = 0; at <= len; ++at) {
+      for (const auto& [raw, escaped] : {std::pair<std::string, std::string>{"\"", "\\\""},
+                                         {"\\", "\\\\"},
+                                         {"\n", "\\n"},
+                                         {std::string(1, '\0'), "\\u0000"},
+                                         {"\x1f", "\\u001f"},
+                                         {"\xC3\xA9", "\xC3\xA9"}}) {
+        const std::string text = plain.substr(0, at) + raw + plain.substr(at);
+        const std::string want = "\"" + plain.substr(0, at) + escaped + plain.substr(at) + "\"";
+        EXPECT_EQ(to_json(Value(text)), want);
+        std::string out = "x";
+        write_json_string(text, out);
+        EXPECT_EQ(out, "x" + want);
+      }
+    }
+  }
+}
+
+// The pieces handed out join up to the compact text, for a document much
+// larger than one piece and for a scalar.
+TEST(JsonWriter, PiecesJoinUpToTheCompactText) {
+  Array items;
+  for (int i = 0; i < 5000; ++i) {
+    items.push_back(Value(Object{{"n", Value(i)}, {"s", Value(std::string(i % 50, 'q') + "\t")}, {"d", Value(i / 7.0)}}));
+  }
+  const Value doc(std::move(items));
+  for (const Value* v : {&doc, &Value::null_value()}) {
+    std::string joined;
+    size_t pieces = 0;
+    struct Sink {
+      std::string* joined;
+      size_t* pieces;
+    } sink{&joined, &pieces};
+    write_json_pieces(
+        *v,
+        [](void* context, std::string_view piece) {
+          auto* s = static_cast<Sink*>(context);
+          s->joined->append(piece);
+          ++*s->pieces;
+        },
+        &sink);
+    EXPECT_EQ(joined, to_json(*v));
+    if (v == &doc) EXPECT_GT(pieces, 10u);
+  }
+}
+
+// Writing after text already in the string keeps it, also when the string
+// has to grow many times.
+TEST(JsonWriter, AppendsToWhatIsThere) {
+  std::string out = "{\"ok\":true,\"value\":";
+  Array big;
+  for (int i = 0; i < 3000; ++i) big.push_back(Value(-i));
+  write_json(Value(std::move(big)), out);
+  EXPECT_EQ(out.substr(0, 25), "{\"ok\":true,\"value\":[0,-1,");
+  EXPECT_EQ(out.substr(out.size() - 6), "-2999]");
+  EXPECT_EQ(out.find('\0'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kesvo
