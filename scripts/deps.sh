@@ -21,8 +21,10 @@ kesvo_install() {
     { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q "${missing[@]}" >/dev/null; }
 }
 
+# python3 runs the example's presenter and the Python binding's tests;
+# pkgconf and binutils the install test.
 kesvo_deps() {
-  local wanted=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev)
+  local wanted=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev python3 pkgconf binutils)
   [ "${1:-}" = "--bench" ] && wanted+=(rapidjson-dev)
   kesvo_install "${wanted[@]}"
 }

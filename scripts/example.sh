@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# Builds the engine and runs the bundled example session through the kesvo
-# command-line tool in one process, printing each request and its reply.
+# Builds the kesvo tool and runs the bundled example session through it:
+# installs the rule pack of examples/home-pack.json, opens live drivers for a
+# dimmable lamp and a curtain (examples/lamp.json, examples/curtain.json),
+# feeds them connected, report, command and timer inputs and closes them. Prints each request and its reply, marks the
+# errors the session provokes on purpose, compares every reply with
+# examples/session.replies.jsonl and ends with one line saying whether all
+# replies matched (exit status 1 if not).
+#   scripts/example.sh [SESSION [EXPECTED]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 kesvo_deps
+session=$(realpath "${1:-$root/examples/session.jsonl}")
+expected=$(realpath "${2:-${session%.jsonl}.replies.jsonl}")
+
+echo "== Configuring the build in build/"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" --target kesvo >/dev/null
-session=${1:-$root/examples/session.jsonl}
-requests=$(grep -v '^[[:space:]]*$' "$session")
-replies=$("$root/build/kesvo" "$session")
-paste -d '\n' <(printf '%s\n' "$requests" | sed 's/^/> /') <(printf '%s\n' "$replies" | sed 's/^/< /')
+echo "== Building the kesvo tool (the first build compiles the whole engine: a few minutes)"
+cmake --build "$root/build" --target kesvo
+echo
+echo "== Running $(realpath --relative-to="$PWD" "$session")"
+echo
+cd "$root"
+# The bundled session holds the documents of these files: shown by name.
+files=()
+[ $# -eq 0 ] && files=(--file examples/home-pack.json --file examples/lamp.json --file examples/curtain.json)
+exec python3 scripts/show_session.py build/kesvo "$session" "$expected" "${files[@]}"

@@ -1,0 +1,117 @@
+"""Live drivers: a device's driver kept in the engine under a handle."""
+import warnings
+import weakref
+
+from .errors import EngineError
+
+
+def _close_forgotten(engine, handle):
+    # Run when a Driver that was never closed is collected, or at exit: the
+    # handle is closed all the same, and the forgetting reported the way an
+    # unclosed file is.
+    warnings.warn("kesvo driver %d was never closed" % handle, ResourceWarning, stacklevel=2)
+    try:
+        engine.call({"op": "close", "handle": handle})
+    except EngineError:
+        pass
+
+
+class Driver:
+    """A live driver: the engine keeps the device's state, the host steps it.
+
+        with engine.open(device, rules_id="home") as driver:
+            driver.drive(1.0, {"type": "connected"})
+
+    Use it as a context manager (or call close()) so that its handle is
+    closed whatever happens; a driver that is collected unclosed is closed
+    then, with a ResourceWarning. Calls on one driver are serialised by the
+    engine; different drivers may be driven from different threads at once.
+    """
+
+    def __init__(self, engine, handle):
+        """Takes over an open handle (as answered by "open"): closing this
+        object closes it."""
+        self.engine = engine
+        self._handle = handle
+        self._finalizer = weakref.finalize(self, _close_forgotten, engine, handle)
+
+    @classmethod
+    def open(cls, engine, device, rules_id=None, rules=None, options=None):
+        """Builds a live driver for `device` from the rule pack `rules` (a
+        dict) or the one installed under `rules_id`, with the driver options
+        `options` (a dict, or None for the defaults)."""
+        request = {"op": "open"}
+        if rules is not None:
+            request["rules"] = rules
+        else:
+            request["rules_id"] = rules_id
+        request["device"] = device
+        if options is not None:
+            request["options"] = options
+        return cls(engine, engine.call(request)["handle"])
+
+    @property
+    def handle(self):
+        """The engine's handle of the driver; None once closed."""
+        return self._handle
+
+    @property
+    def closed(self):
+        return self._handle is None
+
+    def __repr__(self):
+        return "<kesvo.Driver %s>" % ("closed" if self._handle is None else "handle %d" % self._handle)
+
+    def _live(self, op, **members):
+        handle = self._handle
+        if handle is None:
+            raise ValueError("the driver is closed")
+        request = {"op": op, "handle": handle}
+        request.update(members)
+        return self.engine.call(request)
+
+    def drive(self, now, input):
+        """Steps the driver with one input at the host's time `now`: returns
+        {"linked", "synced", "timers", "outputs"}."""
+        return self._live("drive", now=now, input=input)
+
+    def view(self):
+        """{"linked", "synced", "timers", "descriptor", "dps"}: the driver's
+        current picture."""
+        return self._live("view")
+
+    def snapshot(self):
+        """The driver's state in the carried form (for "handle" requests, or
+        to store)."""
+        return self._live("snapshot")
+
+    def carry(self, old):
+        """Takes over the state of the live driver `old` (a Driver), for
+        example the driver of the same device under its previous rule pack."""
+        if old.handle is None:
+            raise ValueError("the driver to carry from is closed")
+        return self._live("carry_handle", old=old.handle)
+
+    def close(self):
+        """Closes the driver. True when this call removed it from the engine;
+        False when it was closed already."""
+        if self._finalizer.detach() is None:
+            return False
+        handle, self._handle = self._handle, None
+        return self.engine.call({"op": "close", "handle": handle})
+
+    def __enter__(self):
+        if self._handle is None:
+            raise ValueError("the driver is closed")
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is None:
+            self.close()
+            return None
+        # Closing must not hide the error that left the block.
+        try:
+            self.close()
+        except EngineError:
+            pass
+        return None

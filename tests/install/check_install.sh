@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks the installed files,
+# then builds and runs the host of consumer/ against them: with pkg-config
+# (the shared library, and the static one with its private libraries) and
+# with find_package(Kesvo) (Kesvo::engine and Kesvo::engine_static). Last,
+# configures a project that adds the engine with add_subdirectory().
+#   check_install.sh BUILD_DIR VERSION LIBDIR C_COMPILER [FLAGS]
+# FLAGS are added to every compile and link (the sanitizers of the build).
+set -euo pipefail
+build=$1 version=$2 libdir=$3 cc=$4 flags=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+
+# The installed files, links shown with their targets.
+expected=$(LC_ALL=C sort <<EOF_FILES
+bin/kesvo
+include/kesvo_engine.h
+$libdir/cmake/Kesvo/KesvoConfig.cmake
+$libdir/cmake/Kesvo/KesvoConfigVersion.cmake
+$libdir/cmake/Kesvo/KesvoTargets.cmake
+$libdir/cmake/Kesvo/KesvoTargets-CONFIG.cmake
+$libdir/libkesvo_engine.a
+$libdir/libkesvo_engine.so -> libkesvo_engine.so.0
+$libdir/libkesvo_engine.so.0 -> libkesvo_engine.so.$version
+$libdir/libkesvo_engine.so.$version
+$libdir/pkgconfig/kesvo.pc
+share/kesvo/rule-pack.schema.json
+EOF_FILES
+)
+installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' |
+  while read -r f; do if [ -L "$f" ]; then echo "$f -> $(readlink "$f")"; else echo "$f"; fi; done |
+  sed 's/KesvoTargets-[a-z]*\.cmake$/KesvoTargets-CONFIG.cmake/' | LC_ALL=C sort)
+[ "$installed" = "$expected" ] || fail "installed files:
+$installed
+expected:
+$expected"
+
+soname=$(objdump -p "$prefix/$libdir/libkesvo_engine.so.$version" | awk '$1 == "SONAME" {print $2}')
+[ "$soname" = libkesvo_engine.so.0 ] || fail "soname: $soname"
+[ "$("$prefix/bin/kesvo" --version)" = "kesvo $version" ] || fail "installed kesvo --version"
+
+expected_out='{"ok":true,"value":{"a":1,"b":2}}
+{"ok":false,"error":"unknown engine operation"}'
+run() {  # run NAME: runs the consumer NAME and checks its output
+  local out
+  out=$("$@") || fail "$1 failed: $out"
+  [ "$out" = "$expected_out" ] || fail "$1 printed: $out"
+  echo "ok: $(basename "$1")"
+}
+
+# pkg-config
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+[ "$(pkg-config --modversion kesvo)" = "$version" ] || fail "pkg-config --modversion"
+# shellcheck disable=SC2046,SC2086
+"$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags --libs kesvo) \
+  -Wl,-rpath,"$prefix/$libdir" -o "$work/pc_shared"
+ldd "$work/pc_shared" | grep -q "libkesvo_engine.so.0 => $prefix/$libdir/libkesvo_engine.so.0" ||
+  fail "pc_shared does not load the installed library: $(ldd "$work/pc_shared")"
+run "$work/pc_shared"
+# The static library by its path, with what pkg-config --static adds.
+private=$(pkg-config --static --libs-only-l kesvo | tr ' ' '\n' | grep -v -x -e '-lkesvo_engine' -e '' | tr '\n' ' ')
+# shellcheck disable=SC2046,SC2086
+"$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags kesvo) \
+  "$prefix/$libdir/libkesvo_engine.a" $private -o "$work/pc_static"
+if ldd "$work/pc_static" | grep -q libkesvo_engine; then fail "pc_static loads the shared library"; fi
+run "$work/pc_static"
+
+# find_package(Kesvo)
+cmake -S "$here/consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+  -DKESVO_WANTED_VERSION="$version" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure with find_package"; }
+cmake --build "$work/cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build with find_package"; }
+run "$work/cmake/consumer_shared"
+run "$work/cmake/consumer_static"
+# A version the package does not satisfy is refused.
+if cmake -S "$here/consumer" -B "$work/cmake-v" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+     -DKESVO_WANTED_VERSION=1.0 >"$work/configure-v.log" 2>&1; then
+  fail "find_package(Kesvo 1.0) accepted version $version"
+fi
+
+# add_subdirectory(): configured, and the commands of its build listed
+# without running them (that would compile the engine a second time): a path
+# taken from the wrong project or a missing target fails here, and each host
+# must be linked with its library of the engine.
+cmake -S "$here/subproject" -B "$work/subproject" -G Ninja -DKESVO_SOURCE_DIR="$here/../.." \
+  >"$work/subproject.log" 2>&1 || { cat "$work/subproject.log"; fail "configure with add_subdirectory"; }
+for pair in consumer_shared:libkesvo_engine.so consumer_static:libkesvo_engine.a; do
+  target=${pair%%:*} library=${pair#*:}
+  link=$(ninja -C "$work/subproject" -t commands "$target" | tail -n 1)
+  case "$link" in
+    *"-o $target "*"$library"*) ;;
+    *) fail "add_subdirectory: $target is not linked with $library: $link" ;;
+  esac
+done
+echo "ok: add_subdirectory"
+echo "installed and consumed: $prefix"
