@@ -68,7 +68,12 @@ Value hs_to_rgb_hex(const Value& pair) {
   s = std::fmin(std::fmax(s, 0.0), 100.0);
   const Rgb rgb = hsv_to_rgb(h / 360.0, s / 100.0, 1.0);
   std::string bytes;
-  for (double channel : {rgb.r, rgb.g, rgb.b}) bytes += static_cast<char>(round_half_even(channel * 255.0));
+  // Each channel is 0 to 255: convert to an unsigned byte first, since a
+  // double above 127 does not fit a signed char.
+  for (double channel : {rgb.r, rgb.g, rgb.b}) {
+    const double byte = std::fmin(std::fmax(round_half_even(channel * 255.0), 0.0), 255.0);
+    bytes += static_cast<char>(static_cast<unsigned char>(byte));
+  }
   return Value("#" + hex_encode(bytes));
 }
 
