@@ -9,6 +9,7 @@
 #include <fast_float/fast_float.h>
 
 #include "core/json_scan.h"
+#include "core/platform.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -510,7 +511,7 @@ class Reader {
 }  // namespace
 
 Result<Value, std::string> read_json(std::string_view text) {
-  thread_local OpenStacks stacks;
+  KESVO_THREAD_LOCAL OpenStacks stacks;
   Reader reader(text, stacks);
   Value out;
   const bool ok = reader.read_document(out);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/platform.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KESVO_POOL_PASS_THROUGH 1
 #elif defined(__has_feature)
@@ -34,7 +36,7 @@ struct Cache {
   bool closed;  // the thread is exiting: release to the heap
 };
 
-thread_local Cache cache;
+KESVO_THREAD_LOCAL Cache cache;
 
 void drain(Cache& c) noexcept {
   for (FreeBlock*& head : c.head) {
@@ -57,7 +59,7 @@ struct Closer {
   }
 };
 
-thread_local Closer closer;
+KESVO_THREAD_LOCAL Closer closer;
 
 #endif
 

@@ -73,6 +73,15 @@ class OnceFlag {
 
 #endif
 
+// Storage that each thread has its own of (per-thread caches). A
+// single-threaded build has one thread, so plain static storage does, and
+// needs no per-thread destructor support from its runtime.
+#ifndef KESVO_SINGLE_THREAD
+#define KESVO_THREAD_LOCAL static thread_local
+#else
+#define KESVO_THREAD_LOCAL static
+#endif
+
 // Scoped holder of a Mutex.
 class LockGuard {
  public:
