@@ -140,11 +140,13 @@ Result<Driver> build_driver(const Value& host_device, const DriverOptions& optio
 
   const Value& auto_member = block["auto"];
   const bool automatic = !(auto_member.is_bool() && !auto_member.as_bool());
+  // The classification and the "unused" plans share one budget.
   std::vector<Plan> plans;
-  if (automatic) plans = KESVO_TRY(classify(rules, device, env, nullptr));
+  PlanBudget budget;
+  if (automatic) plans = KESVO_TRY(classify(rules, device, env, nullptr, &budget));
   const Value* expose = block.find("expose_unused");
   if (automatic && (expose ? truthy(*expose) : options.expose_unused)) {
-    KESVO_CHECK(plan_unused(rules, device, adapter.entries, plans));
+    KESVO_CHECK(plan_unused(rules, device, adapter.entries, plans, {}, &budget));
   }
   Entities e = KESVO_TRY(classify_and_assemble(device, std::move(plans), resolved.info, block, options, rules));
 

@@ -10,6 +10,7 @@
 #include "data/dp_kind.h"
 #include "data/merge.h"
 #include "entity/step_statements.h"
+#include "expr/builtins.h"
 #include "expr/eval.h"
 
 namespace kesvo {
@@ -21,6 +22,52 @@ namespace {
 constexpr uint32_t kMaxGroupDepth = kMaxDepth;
 constexpr uint64_t kMaxVariantTries = kStepBudget;
 
+// Adds the nodes and text bytes of `v` to the counts; stops descending once
+// `limit` nodes are counted (the caller fails then anyway).
+void count_value(const Value& v, uint64_t limit, uint64_t& nodes, uint64_t& bytes) {
+  if (++nodes > limit) return;
+  switch (v.type()) {
+    case Value::Type::String: bytes += v.as_string().size(); break;
+    case Value::Type::Array:
+      for (const Value& e : v.as_array()) count_value(e, limit, nodes, bytes);
+      break;
+    case Value::Type::Object:
+      for (const Member& m : v.as_object()) {
+        bytes += m.key.size();
+        count_value(m.value, limit, nodes, bytes);
+      }
+      break;
+    default: break;
+  }
+}
+
+// Draws a new plan from the request's plan budget, at the size of its reply
+// form: the plan object and its eight members with their texts, and the
+// nodes and texts of identity, configuration, roles and codes.
+Result<void, std::string> charge_plan(PlanBudget& budget, const Plan& plan) {
+  constexpr uint64_t kMemberNames = 59;  // "platform", "key", ..., "config"
+  constexpr uint64_t kRoleMemberNames = 23;  // "code", "kind", "spec", "report_type"
+  uint64_t nodes = 7;  // the plan, platform, key, roles, depends_on, slot_kind, update_all
+  uint64_t bytes = kMemberNames + plan.platform.size() + plan.key.size();
+  const uint64_t limit = budget.nodes;
+  count_value(plan.identity, limit, nodes, bytes);
+  count_value(plan.config, limit, nodes, bytes);
+  for (const NamedRole& r : plan.roles) {
+    nodes += 3;  // the role, its code and its kind
+    bytes += kRoleMemberNames + r.name.size() + r.role.code.size() + kind_name(r.role.kind).size();
+    count_value(r.role.spec, limit, nodes, bytes);
+    count_value(r.role.report_type, limit, nodes, bytes);
+  }
+  for (const std::string& code : plan.depends_on) {
+    ++nodes;
+    bytes += code.size();
+  }
+  if (nodes > budget.nodes || bytes > budget.bytes) return fail_msg(std::string(expr::kAllocLimit));
+  budget.nodes -= nodes;
+  budget.bytes -= bytes;
+  return {};
+}
+
 // One category entry being classified.
 struct Walk {
   const Value& rules;
@@ -29,6 +76,7 @@ struct Walk {
   const std::string& platform;
   EvalContext& ctx;
   std::vector<Plan>& out;
+  PlanBudget& budget;
   HeldVariables held;
   uint64_t tries = 0;
 };
@@ -83,7 +131,9 @@ Matched try_leaf(Walk& w, const Value& variant) {
   run.bind_working(w.ctx, std::move(identity), Value::object(), Value::object());
   if (KESVO_TRY(run.run(w.ctx, resolve_use(w.rules, variant["steps"]))) == ProgramFlow::Stop) return false;
   if (KESVO_TRY(run.run(w.ctx, resolve_use(w.rules, w.definition["finish"]))) == ProgramFlow::Stop) return false;
-  w.out.push_back(run.build_plan(w.ctx, w.platform, std::move(key), &w.definition));
+  Plan plan = run.build_plan(w.ctx, w.platform, std::move(key), &w.definition);
+  KESVO_CHECK(charge_plan(w.budget, plan));
+  w.out.push_back(std::move(plan));
   return true;
 }
 
@@ -102,7 +152,7 @@ Matched try_variant(Walk& w, const Value& raw, uint32_t depth) {
 // Classifies one category entry of a platform.
 Result<void, std::string> classify_entry(const Value& rules, const Value& device, const Value& env,
                                          const std::string& platform, const Value& definition, const Value& entry,
-                                         std::vector<Plan>& out) {
+                                         std::vector<Plan>& out, PlanBudget& budget) {
   EvalContext ctx(&rules["functions"]);
   ctx.bind_stable_ref("rules", rules);
   ctx.bind_stable_ref("entity", definition);
@@ -113,7 +163,7 @@ Result<void, std::string> classify_entry(const Value& rules, const Value& device
   ctx.bind_stable("key", entry["key"]);
   const Value& variants = resolve_use(rules, definition["variants"]);
   if (!variants.is_array()) return {};
-  Walk w{rules, device, definition, platform, ctx, out, {}, 0};
+  Walk w{rules, device, definition, platform, ctx, out, budget, {}, 0};
   KESVO_TRY(try_variants(w, variants, 0));
   return {};
 }
@@ -172,7 +222,9 @@ std::optional<Role> unused_role(const Value& device, const std::string& code, co
 }  // namespace
 
 Result<std::vector<Plan>> classify(const Value& rules, const Value& device, const Value& env,
-                                   const std::vector<std::string>* platforms) {
+                                   const std::vector<std::string>* platforms, PlanBudget* budget) {
+  PlanBudget fresh;
+  PlanBudget& b = budget ? *budget : fresh;
   std::vector<Plan> out;
   const Value& all = rules["platforms"];
   if (!all.is_object()) return out;
@@ -185,7 +237,7 @@ Result<std::vector<Plan>> classify(const Value& rules, const Value& device, cons
     const Value* definition = entities.find(p.key);
     if (!definition) continue;
     auto visit = [&](const Value& e) -> Result<void> {
-      return with_kind(ErrorKind::Invalid, classify_entry(rules, device, env, p.key, *definition, e, out));
+      return with_kind(ErrorKind::Invalid, classify_entry(rules, device, env, p.key, *definition, e, out, b));
     };
     if (entry->is_object()) {
       KESVO_CHECK(visit(*entry));
@@ -197,7 +249,9 @@ Result<std::vector<Plan>> classify(const Value& rules, const Value& device, cons
 }
 
 Result<void> plan_unused(const Value& rules, const Value& device, const Object& entries, std::vector<Plan>& plans,
-                         std::span<const std::string> excluded) {
+                         std::span<const std::string> excluded, PlanBudget* budget) {
+  PlanBudget fresh;
+  PlanBudget& b = budget ? *budget : fresh;
   std::vector<std::string> consumed(excluded.begin(), excluded.end());
   const Value& entities = rules["entities"];
   for (const Plan& plan : plans) {
@@ -251,7 +305,9 @@ Result<void> plan_unused(const Value& rules, const Value& device, const Object& 
     const ProgramFlow flow =
         KESVO_TRY(with_kind(ErrorKind::Invalid, run.run(ctx, resolve_use(rules, (*taken)["steps"]))));
     if (flow == ProgramFlow::Stop) continue;
-    plans.push_back(run.build_plan(ctx, std::string((*taken)["platform"].string_or_empty()), code, nullptr));
+    Plan plan = run.build_plan(ctx, std::string((*taken)["platform"].string_or_empty()), code, nullptr);
+    KESVO_CHECK(with_kind(ErrorKind::Invalid, charge_plan(b, plan)));
+    plans.push_back(std::move(plan));
   }
   return {};
 }

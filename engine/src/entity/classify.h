@@ -21,15 +21,28 @@
 //   {"assert": expr, "error": expr}                         fail when falsy
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
 #include "core/result.h"
+#include "expr/eval.h"
 #include "plan/plan.h"
 
 namespace kesvo {
+
+// What the plans made for one request may hold in all, in their reply form:
+// value nodes (as many as one value may have) and text bytes. A
+// classification and the "unused" plans of the same request draw on one
+// budget, so a small rule can't make a request build an unbounded list of
+// plans (nested "each" groups multiply); running out fails with "rule
+// allocation limit exceeded".
+struct PlanBudget {
+  uint64_t nodes = kMaxValueNodes;
+  uint64_t bytes = kAllocByteBudget;
+};
 
 // The plans of a device. `platforms`, when given, restricts the walk to the
 // named platforms. Expression, program and statement failures end
@@ -37,7 +50,7 @@ namespace kesvo {
 // without a matching category, a platform without an entity definition or
 // an entry whose variants all fail to match yields no plan and no error.
 Result<std::vector<Plan>> classify(const Value& rules, const Value& device, const Value& env,
-                                   const std::vector<std::string>* platforms);
+                                   const std::vector<std::string>* platforms, PlanBudget* budget = nullptr);
 
 // Appends to `plans` one plan for each DP of `entries` (an adapter entry
 // table: dpid text -> [code, strategy, config]) that no plan consumes and
@@ -46,9 +59,10 @@ Result<std::vector<Plan>> classify(const Value& rules, const Value& device, cons
 // plan consumes its "depends_on" codes unless its entity definition has
 // "expose": false; codes in `excluded` count as consumed from the start.
 // Fails (Invalid) with the evaluation error of a "when" or the error of a
-// steps program; every other condition skips the entry. On failure `plans`
+// steps program, or when the new plans exhaust `budget` (a fresh one when
+// not given); every other condition skips the entry. On failure `plans`
 // may hold some of the new plans; the caller discards the list.
 Result<void> plan_unused(const Value& rules, const Value& device, const Object& entries, std::vector<Plan>& plans,
-                         std::span<const std::string> excluded = {});
+                         std::span<const std::string> excluded = {}, PlanBudget* budget = nullptr);
 
 }  // namespace kesvo
