@@ -1,6 +1,8 @@
 #include "assembly/assemble.h"
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/unicode_case.h"
@@ -9,15 +11,22 @@
 #include "data/merge.h"
 #include "entity/held_variables.h"
 #include "entity/plan_context.h"
+#include "expr/builtins.h"
 
 namespace kesvo {
 
 namespace {
 
+// The numbered names of a base tried so far: the next number to try. Names
+// in use only get added during one assembly, so a search for a base can go
+// on where the last one stopped instead of retrying every number from 2
+// (many entities with one name would otherwise cost a square of them).
+using NextNumbers = std::unordered_map<std::string, uint64_t>;
+
 // The name rule of unique_name, with `taken` deciding which names are in use
 // besides "available".
 template <class Taken>
-std::string unique_name_among(std::string_view text, Taken&& taken) {
+std::string unique_name_among(std::string_view text, Taken&& taken, NextNumbers* next = nullptr) {
   std::string lower;
   append_lower_utf8(text, lower);
   std::string base;
@@ -30,9 +39,13 @@ std::string unique_name_among(std::string_view text, Taken&& taken) {
   if (base.empty()) base = "prop";
   auto in_use = [&](std::string_view name) { return name == "available" || taken(name); };
   if (!in_use(base)) return base;
-  for (uint64_t n = 2;; ++n) {
+  uint64_t* resume = next ? &next->try_emplace(base, 2).first->second : nullptr;
+  for (uint64_t n = resume ? *resume : 2;; ++n) {
     std::string candidate = base + "_" + std::to_string(n);
-    if (!in_use(candidate)) return candidate;
+    if (!in_use(candidate)) {
+      if (resume) *resume = n + 1;
+      return candidate;
+    }
   }
 }
 
@@ -42,6 +55,12 @@ struct DeviceParts {
   Object groups;
   std::optional<Value> kind;  // set by the first composite entity
   Value device_class;
+  NextNumbers next_prop;   // for property names
+  NextNumbers next_group;  // for group names
+  // What the properties hold so far; the descriptor is one value, bounded
+  // like one.
+  uint64_t nodes = 0;
+  uint64_t bytes = 0;
 };
 
 Value available_descriptor() {
@@ -78,9 +97,9 @@ Result<void, std::string> assemble_entity(const Value& rules, const Value& entit
       // share a plan key (several made from one category entry) each get a
       // group of their own instead of overwriting one group's kind and
       // class and sharing one cover group.
-      group = unique_name_among(plan.key, [&](std::string_view name) {
-        return parts.props.contains(name) || parts.groups.contains(name);
-      });
+      group = unique_name_among(
+          plan.key, [&](std::string_view name) { return parts.props.contains(name) || parts.groups.contains(name); },
+          &parts.next_group);
       Object g;
       g.reserve(2);
       g.append_new("kind", std::move(k));
@@ -105,11 +124,16 @@ Result<void, std::string> assemble_entity(const Value& rules, const Value& entit
     std::string name = text_of(ctx, KESVO_TRY(evaluate_member(ctx, row, "name")));
     const Value& grouped = row["grouped"];
     if (!(grouped.is_bool() && !grouped.as_bool())) name.insert(0, prefix);
-    std::string prop = unique_name(name, parts.props);
+    std::string prop = unique_name_among(
+        name, [&](std::string_view n) { return parts.props.contains(n); }, &parts.next_prop);
 
     Value d = KESVO_TRY(evaluate_object(ctx, rules, row["definition"]));
     merge_deep(d, common);
     d.as_object().set("src", src);
+    ++parts.nodes;
+    parts.bytes += prop.size();
+    count_value(d, kMaxValueNodes, parts.nodes, parts.bytes);
+    if (parts.nodes > kMaxValueNodes || parts.bytes > kAllocByteBudget) return fail_msg(std::string(expr::kAllocLimit));
 
     bool writable = false;
     if (!row["write"].is_null()) {

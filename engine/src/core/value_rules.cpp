@@ -213,4 +213,21 @@ std::vector<std::string> string_list(const Value& v) {
   return out;
 }
 
+void count_value(const Value& v, uint64_t limit, uint64_t& nodes, uint64_t& bytes) {
+  if (++nodes > limit) return;
+  switch (v.type()) {
+    case Value::Type::String: bytes += v.as_string().size(); break;
+    case Value::Type::Array:
+      for (const Value& e : v.as_array()) count_value(e, limit, nodes, bytes);
+      break;
+    case Value::Type::Object:
+      for (const Member& m : v.as_object()) {
+        bytes += m.key.size();
+        count_value(m.value, limit, nodes, bytes);
+      }
+      break;
+    default: break;
+  }
+}
+
 }  // namespace kesvo

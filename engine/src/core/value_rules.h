@@ -61,4 +61,9 @@ double round_half_even(double x);
 // string is a one-item list, anything else is empty.
 std::vector<std::string> string_list(const Value& v);
 
+// Adds to the counts the nodes of `v` (itself, every array element and
+// member value) and its text bytes (strings and member keys). Stops
+// descending once `nodes` passes `limit`, where the caller gives up anyway.
+void count_value(const Value& v, uint64_t limit, uint64_t& nodes, uint64_t& bytes);
+
 }  // namespace kesvo

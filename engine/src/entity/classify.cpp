@@ -22,25 +22,6 @@ namespace {
 constexpr uint32_t kMaxGroupDepth = kMaxDepth;
 constexpr uint64_t kMaxVariantTries = kStepBudget;
 
-// Adds the nodes and text bytes of `v` to the counts; stops descending once
-// `limit` nodes are counted (the caller fails then anyway).
-void count_value(const Value& v, uint64_t limit, uint64_t& nodes, uint64_t& bytes) {
-  if (++nodes > limit) return;
-  switch (v.type()) {
-    case Value::Type::String: bytes += v.as_string().size(); break;
-    case Value::Type::Array:
-      for (const Value& e : v.as_array()) count_value(e, limit, nodes, bytes);
-      break;
-    case Value::Type::Object:
-      for (const Member& m : v.as_object()) {
-        bytes += m.key.size();
-        count_value(m.value, limit, nodes, bytes);
-      }
-      break;
-    default: break;
-  }
-}
-
 // Draws a new plan from the request's plan budget, at the size of its reply
 // form: the plan object and its eight members with their texts, and the
 // nodes and texts of identity, configuration, roles and codes.
