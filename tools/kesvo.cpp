@@ -123,6 +123,10 @@ int usage_error(const char* what, const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Requests are read through std::cin only, replies written through stdio:
+  // no need to keep the two in step, and reading a long line unsynchronised
+  // is many times faster.
+  std::ios::sync_with_stdio(false);
   Run run;
   std::vector<const char*> files;
   bool options_done = false;

@@ -88,7 +88,7 @@ Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view
   return driver;
 }
 
-Result<Value> dispatch(const Value& request) {
+Result<Value> dispatch(Value& request) {
   const OpRow* op = find_op(op_name(request));
   if (!op) return fail(ErrorKind::Invalid, "unknown engine operation");
   OpCall call{request, nullptr, {}, 0};

@@ -7,6 +7,6 @@
 
 namespace kesvo {
 
-Result<Value> dispatch(const Value& request);
+Result<Value> dispatch(Value& request);
 
 }  // namespace kesvo

@@ -16,7 +16,7 @@ namespace kesvo {
 struct LiveDriver;
 
 struct OpCall {
-  const Value& request;
+  Value& request;  // an operation may take parts of it over (a rule pack to install)
   const RulePackRef* rules = nullptr;  // rule-bound operations
   Shared<LiveDriver> driver;           // operations on a handle
   uint64_t handle = 0;

@@ -19,7 +19,7 @@ RuleRegistry& RuleRegistry::instance() {
   return registry;
 }
 
-Result<Value> RuleRegistry::install(const Value& rules_id, const Value& document) {
+Result<Value> RuleRegistry::install(const Value& rules_id, Value document) {
   const std::string_view id = KESVO_TRY(check_rules_id(rules_id));
   {
     LockGuard guard(lock_);
@@ -32,12 +32,12 @@ Result<Value> RuleRegistry::install(const Value& rules_id, const Value& document
     }
   }
   std::string fingerprint = KESVO_TRY(load_rule_pack(document));
-  auto entry = make_shared<const RulePack>(RulePack{document, fingerprint});
+  auto entry = make_shared<const RulePack>(RulePack{std::move(document), std::move(fingerprint)});
   LockGuard guard(lock_);
   auto it = entries_.find(id);
   if (it != entries_.end()) {
     // Another thread installed this id while we validated.
-    if (it->second->fingerprint == fingerprint) return Value(true);
+    if (it->second->fingerprint == entry->fingerprint) return Value(true);
     return fail(ErrorKind::Rules, kConflict);
   }
   entries_.emplace(std::string(id), std::move(entry));

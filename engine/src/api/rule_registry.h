@@ -18,8 +18,9 @@ namespace kesvo {
 
 class RuleRegistry {
  public:
-  // Installs `document` under `rules_id`: true, or an error.
-  Result<Value> install(const Value& rules_id, const Value& document);
+  // Installs `document` under `rules_id`: true, or an error. The document
+  // is taken over (callers move a large pack in rather than copy it).
+  Result<Value> install(const Value& rules_id, Value document);
   // Removes the entry: whether one was removed.
   Result<Value> remove(const Value& rules_id);
   // The entry for `rules_id`, or null when none is installed.
