@@ -21,7 +21,8 @@ namespace kesvo::fuzz {
 }
 
 // Every reply is one compact envelope: an object whose members are exactly
-// "ok":true then "value", or "ok":false then "error" with a non-empty string.
+// "ok":true then "value", or "ok":false then "error" with a string (which
+// may be empty: a rule pack's "assert" or "error" may give no message).
 // Returns the parsed reply.
 inline Value check_envelope(const char* reply) {
   if (reply == nullptr) malformed("null reply", "");
@@ -38,7 +39,6 @@ inline Value check_envelope(const char* reply) {
     if (second.key != "value") malformed("success without \"value\"", text);
   } else {
     if (second.key != "error" || !second.value.is_string()) malformed("failure without an \"error\" string", text);
-    if (second.value.as_string().empty()) malformed("empty error message", text);
   }
   // The engine writes compact JSON: a reply starts with the envelope itself.
   if (text.substr(0, 6) != "{\"ok\":") malformed("not compact", text);
