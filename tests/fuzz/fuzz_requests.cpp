@@ -51,6 +51,14 @@ struct Template {
 
 std::vector<Template>* templates = nullptr;
 
+// KESVO_FUZZ_PRINT=1: each request of an input is printed before it is sent
+// (to turn a found input into a table case).
+bool print_requests = false;
+
+void show(const std::string& request) {
+  if (print_requests) std::fprintf(stderr, "request: %s\n", request.c_str());
+}
+
 // Names that steer generated values towards what the engine looks at:
 // operations, request and rule-pack members, expression operations,
 // strategies, quirk operations and driver inputs.
@@ -292,7 +300,9 @@ void confine(Value& request) {
 }
 
 uint64_t open_driver(const Value& open) {
-  const Value reply = eval_checked(kesvo::to_json(open));
+  const std::string text = kesvo::to_json(open);
+  show(text);
+  const Value reply = eval_checked(text);
   const Value& handle = reply["value"]["handle"];
   return handle.is_uint() ? handle.as_uint() : 0;
 }
@@ -378,6 +388,8 @@ void load_templates() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  const char* print = std::getenv("KESVO_FUZZ_PRINT");
+  print_requests = print && *print && std::string_view(print) != "0";
   load_templates();
   return 0;
 }
@@ -421,6 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  show(text);
   char* reply = kesvo_engine_eval(text.c_str());
   const Value parsed = kesvo::fuzz::check_envelope(reply);
   kesvo_engine_free(reply);
