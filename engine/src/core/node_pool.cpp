@@ -17,12 +17,12 @@ namespace kesvo {
 
 namespace {
 
+#ifndef KESVO_POOL_PASS_THROUGH
+
 constexpr size_t kStep = 16;
 constexpr size_t kClasses = kPoolMaxBlock / kStep;
 
 inline size_t class_of(size_t size) { return (size - 1) / kStep; }
-
-#ifndef KESVO_POOL_PASS_THROUGH
 
 struct FreeBlock {
   FreeBlock* next;
