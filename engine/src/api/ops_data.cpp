@@ -23,11 +23,21 @@ const Value& select_quirk(const Value& request, const Value& rules, const Value&
 }  // namespace
 
 Result<Value> op_merge(OpCall& call) {
+  // The mappings are taken over from the request, not copied: the first
+  // object becomes the result as it is (merging it into an empty object
+  // gives the same members in the same order), the others merge into it.
   Value result = Value::object();
-  const Value& mappings = call.request["mappings"];
-  if (mappings.is_array()) {
-    for (const Value& mapping : mappings.as_array()) {
-      if (mapping.is_object()) merge_deep(result, mapping);
+  bool first = true;
+  Value* mappings = call.request.find("mappings");
+  if (mappings && mappings->is_array()) {
+    for (Value& mapping : mappings->as_array()) {
+      if (!mapping.is_object()) continue;
+      if (first) {
+        result = std::move(mapping);
+        first = false;
+      } else {
+        merge_deep(result, std::move(mapping));
+      }
     }
   }
   return result;

@@ -10,6 +10,9 @@ namespace kesvo {
 // it (appended when new, in place otherwise). Nothing happens unless both
 // are objects.
 void merge_deep(Value& target, const Value& source);
+// The same, taking the members of `source` over instead of copying them;
+// `source` is left with moved-from members.
+void merge_deep(Value& target, Value&& source);
 
 // A copy of `base` (an empty object when it is not one) with the members of
 // `extra` set into it, replacing same-named members in place.
