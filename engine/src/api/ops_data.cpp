@@ -44,16 +44,18 @@ Result<Value> op_merge(OpCall& call) {
 }
 
 Result<Value> op_status_quirk(OpCall& call) {
-  Value status = call.request["status"];
+  Value* own = call.request.find("status");
+  Value status = own ? std::move(*own) : Value();
   apply_status_quirk(status, call.request["quirk"]);
   return status;
 }
 
 Result<Value> op_quirk_schema(OpCall& call) {
-  const Value& source = call.request["device"];
-  if (!source.is_object()) return fail(ErrorKind::Request, "device must be an object");
-  const Value& quirk = select_quirk(call.request, call.rules->document(), source);
-  Value device = source;
+  Value* source = call.request.find("device");
+  if (!source || !source->is_object()) return fail(ErrorKind::Request, "device must be an object");
+  const Value& quirk = select_quirk(call.request, call.rules->document(), *source);
+  // Taken over from the request; the quirk is another member or the pack's.
+  Value device = std::move(*source);
   normalize_device(device);
   // The device's own dpmap is edited in place; one that is not an object
   // counts as empty.
