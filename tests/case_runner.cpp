@@ -18,20 +18,7 @@
 #include "kesvo_engine.h"
 #include "support/table.h"
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  using kesvo::test::drop_insignificant_whitespace;
-  using kesvo::test::member_text;
   if (argc != 2) {
     std::fprintf(stderr, "usage: kesvo_case_runner FILE.jsonl\n");
     return 2;
@@ -54,40 +41,28 @@ int main(int argc, char** argv) {
       continue;
     }
     const kesvo::Value& c = parsed.value();
-    std::string request;
-    if (auto r = member_text(line.text, "request")) {
-      request = drop_insignificant_whitespace(*r);
-    } else if (c["request_text"].is_string()) {
-      request = c["request_text"].as_string();
-    } else if (c["request_hex"].is_string()) {
-      const std::string& hex = c["request_hex"].as_string();
-      for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        request += static_cast<char>(hex_value(hex[i]) * 16 + hex_value(hex[i + 1]));
-    } else {
+    const std::optional<std::string> request = kesvo::test::case_request(line.text, c);
+    if (!request) {
       std::fprintf(stderr, "%s:%d: case without request\n", argv[1], line.number);
       ++failures;
       continue;
     }
-    std::string expected;
-    if (auto r = member_text(line.text, "reply")) {
-      expected = drop_insignificant_whitespace(*r);
-    } else if (c["reply_text"].is_string()) {
-      expected = c["reply_text"].as_string();
-    } else {
+    const std::optional<std::string> expected = kesvo::test::case_reply(line.text, c);
+    if (!expected) {
       std::fprintf(stderr, "%s:%d: case without reply\n", argv[1], line.number);
       ++failures;
       continue;
     }
     ++cases;
-    char* reply = kesvo_engine_eval(request.c_str());
+    char* reply = kesvo_engine_eval(request->c_str());
     const std::string actual = reply;
     kesvo_engine_free(reply);
-    if (actual != expected) {
+    if (actual != *expected) {
       ++failures;
       std::fprintf(stderr, "%s:%d: FAILED%s%s\n  request:  %s\n  expected: %s\n  actual:   %s\n", argv[1], line.number,
                    c["note"].is_string() ? ": " : "", c["note"].string_or_empty().data(),
-                   request.size() > 2000 ? (request.substr(0, 2000) + "...").c_str() : request.c_str(),
-                   expected.c_str(), actual.c_str());
+                   request->size() > 2000 ? (request->substr(0, 2000) + "...").c_str() : request->c_str(),
+                   expected->c_str(), actual.c_str());
     }
   }
   std::printf("%s: %d cases, %d failures\n", argv[1], cases, failures);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json.h"
+
 namespace kesvo::test {
 
 // The text with every space, tab, carriage return and line feed outside
@@ -131,6 +133,34 @@ inline std::optional<std::vector<TableLine>> read_table(const std::string& path)
     out.push_back(TableLine{number, line});
   }
   return out;
+}
+
+// The request of a case as it is sent: "request" as written (whitespace
+// outside strings dropped), the text of "request_text", or the bytes of
+// "request_hex"; nothing when the case has none. `parsed` is the case line
+// read as JSON, used only for the string members.
+inline std::optional<std::string> case_request(std::string_view line, const Value& parsed) {
+  if (auto r = member_text(line, "request")) return drop_insignificant_whitespace(*r);
+  if (parsed["request_text"].is_string()) return parsed["request_text"].as_string();
+  if (!parsed["request_hex"].is_string()) return std::nullopt;
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const std::string& hex = parsed["request_hex"].as_string();
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+  return bytes;
+}
+
+// The reply a case expects: "reply" as written (whitespace outside strings
+// dropped) or the text of "reply_text"; nothing when the case has neither.
+inline std::optional<std::string> case_reply(std::string_view line, const Value& parsed) {
+  if (auto r = member_text(line, "reply")) return drop_insignificant_whitespace(*r);
+  if (parsed["reply_text"].is_string()) return parsed["reply_text"].as_string();
+  return std::nullopt;
 }
 
 }  // namespace kesvo::test

@@ -23,18 +23,16 @@ const Value& select_quirk(const Value& request, const Value& rules, const Value&
 }  // namespace
 
 Result<Value> op_merge(OpCall& call) {
-  // The mappings are taken over from the request, not copied: the first
-  // object becomes the result as it is (merging it into an empty object
-  // gives the same members in the same order), the others merge into it.
+  // The mappings are taken over from the request, not copied. While the
+  // result is empty, a mapping becomes the result as it is (merging it into
+  // an empty object gives the same members in the same order).
   Value result = Value::object();
-  bool first = true;
   Value* mappings = call.request.find("mappings");
   if (mappings && mappings->is_array()) {
     for (Value& mapping : mappings->as_array()) {
       if (!mapping.is_object()) continue;
-      if (first) {
+      if (result.as_object().empty()) {
         result = std::move(mapping);
-        first = false;
       } else {
         merge_deep(result, std::move(mapping));
       }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,22 +43,10 @@ std::vector<Case> load_table(const std::string& name) {
   for (const test::TableLine& line : *table) {
     auto parsed = read_json(line.text);
     if (!parsed.ok()) continue;
-    Case c;
-    if (auto r = test::member_text(line.text, "request")) {
-      c.request = test::drop_insignificant_whitespace(*r);
-    } else if ((*parsed)["request_text"].is_string()) {
-      c.request = (*parsed)["request_text"].as_string();
-    } else {
-      continue;
-    }
-    if (auto r = test::member_text(line.text, "reply")) {
-      c.reply = test::drop_insignificant_whitespace(*r);
-    } else if ((*parsed)["reply_text"].is_string()) {
-      c.reply = (*parsed)["reply_text"].as_string();
-    } else {
-      continue;
-    }
-    out.push_back(std::move(c));
+    std::optional<std::string> request = test::case_request(line.text, *parsed);
+    std::optional<std::string> reply = test::case_reply(line.text, *parsed);
+    if (!request || !reply) continue;
+    out.push_back(Case{std::move(*request), std::move(*reply)});
   }
   return out;
 }
