@@ -59,15 +59,20 @@ export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 # shellcheck disable=SC2046,SC2086
 "$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags --libs kesvo) \
   -Wl,-rpath,"$prefix/$libdir" -o "$work/pc_shared"
-ldd "$work/pc_shared" | grep -q "libkesvo_engine.so.0 => $prefix/$libdir/libkesvo_engine.so.0" ||
-  fail "pc_shared does not load the installed library: $(ldd "$work/pc_shared")"
+# ldd's whole output is read before matching: "ldd | grep -q" fails at
+# random under pipefail when grep exits on the first match and ldd is
+# killed by SIGPIPE while still writing.
+loaded=$(ldd "$work/pc_shared")
+grep -q -F "libkesvo_engine.so.0 => $prefix/$libdir/libkesvo_engine.so.0" <<<"$loaded" ||
+  fail "pc_shared does not load the installed library: $loaded"
 run "$work/pc_shared"
 # The static library by its path, with what pkg-config --static adds.
 private=$(pkg-config --static --libs-only-l kesvo | tr ' ' '\n' | grep -v -x -e '-lkesvo_engine' -e '' | tr '\n' ' ')
 # shellcheck disable=SC2046,SC2086
 "$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags kesvo) \
   "$prefix/$libdir/libkesvo_engine.a" $private -o "$work/pc_static"
-if ldd "$work/pc_static" | grep -q libkesvo_engine; then fail "pc_static loads the shared library"; fi
+loaded=$(ldd "$work/pc_static")
+if grep -q -F libkesvo_engine <<<"$loaded"; then fail "pc_static loads the shared library"; fi
 run "$work/pc_static"
 
 # find_package(Kesvo)
