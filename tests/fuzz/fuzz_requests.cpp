@@ -262,7 +262,7 @@ bool mutate(Value& request, FuzzedDataProvider& fdp, bool allow_splice, std::str
         break;
       case 5:
         if (node->is_string()) {
-          *node = fdp.ConsumeBool() ? Value(word(fdp)) : Value(node->as_string() + text(fdp));
+          *node = fdp.ConsumeBool() ? Value(word(fdp)) : Value(std::string(node->as_string()) + text(fdp));
         } else {
           *node = Value(text(fdp));
         }
@@ -347,7 +347,7 @@ void load_templates() {
       Template t;
       t.request = *request;
       const std::string_view op = op_of(t.request);
-      if (Value* id = t.request.find("rules_id"); id && id->is_string()) *id = Value(prefix + id->as_string());
+      if (Value* id = t.request.find("rules_id"); id && id->is_string()) *id = Value(prefix + std::string(id->as_string()));
       if (op == "install_rules") {
         eval_checked(kesvo::to_json(t.request));
         const std::string id(t.request["rules_id"].string_or_empty());

@@ -141,7 +141,7 @@ inline std::optional<std::vector<TableLine>> read_table(const std::string& path)
 // read as JSON, used only for the string members.
 inline std::optional<std::string> case_request(std::string_view line, const Value& parsed) {
   if (auto r = member_text(line, "request")) return drop_insignificant_whitespace(*r);
-  if (parsed["request_text"].is_string()) return parsed["request_text"].as_string();
+  if (parsed["request_text"].is_string()) return std::string(parsed["request_text"].as_string());
   if (!parsed["request_hex"].is_string()) return std::nullopt;
   auto digit = [](char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -149,7 +149,7 @@ inline std::optional<std::string> case_request(std::string_view line, const Valu
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
   };
-  const std::string& hex = parsed["request_hex"].as_string();
+  const std::string_view hex = parsed["request_hex"].as_string();
   std::string bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
   return bytes;
@@ -159,7 +159,7 @@ inline std::optional<std::string> case_request(std::string_view line, const Valu
 // dropped) or the text of "reply_text"; nothing when the case has neither.
 inline std::optional<std::string> case_reply(std::string_view line, const Value& parsed) {
   if (auto r = member_text(line, "reply")) return drop_insignificant_whitespace(*r);
-  if (parsed["reply_text"].is_string()) return parsed["reply_text"].as_string();
+  if (parsed["reply_text"].is_string()) return std::string(parsed["reply_text"].as_string());
   return std::nullopt;
 }
 

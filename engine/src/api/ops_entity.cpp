@@ -62,7 +62,7 @@ Result<Value> op_classify(OpCall& call) {
           valid = false;
           break;
         }
-        platforms.push_back(name.as_string());
+        platforms.emplace_back(name.as_string());
       }
     }
     if (!valid) return fail(ErrorKind::Request, "platforms: expected an array of platform names or null");

@@ -26,7 +26,7 @@ Result<std::vector<std::string>, std::string> read_unsupported(const Array& json
       return fail_msg("unsupported: expected an array of strings, found an item that is " +
                       std::string(json_type_phrase(item)));
     }
-    out.push_back(item.as_string());
+    out.emplace_back(item.as_string());
   }
   return out;
 }

@@ -1,6 +1,8 @@
 #include "core/json.h"
 
+#include <cstring>
 #include <functional>
+#include <new>
 
 namespace kesvo {
 
@@ -15,31 +17,59 @@ const Value& Value::null_value() {
   return null;
 }
 
+void Value::set_text(std::string_view s) {
+  if (s.size() <= kInlineText) {
+    rep_.small.type = Type::String;
+    rep_.small.size = static_cast<uint8_t>(s.size());
+    // The whole inline area is written so that copying the value never
+    // reads bytes that were not set.
+    std::memset(rep_.small.text, 0, kInlineText);
+    if (!s.empty()) std::memcpy(rep_.small.text, s.data(), s.size());
+    return;
+  }
+  void* block = pool_allocate(sizeof(LongText) + s.size());
+  LongText* t = new (block) LongText{s.size()};
+  std::memcpy(t->data(), s.data(), s.size());
+  rep_.large.type = Type::String;
+  rep_.large.size = kLongText;
+  rep_.large.u.t = t;
+}
+
 void Value::copy_from(const Value& other) {
-  type_ = other.type_;
-  switch (type_) {
-    case Type::String: u_.s = pool_new<std::string>(*other.u_.s); break;
-    case Type::Array: u_.a = pool_new<Array>(*other.u_.a); break;
-    case Type::Object: u_.o = pool_new<Object>(*other.u_.o); break;
-    default: u_ = other.u_; break;
+  switch (other.type()) {
+    case Type::String:
+      if (other.rep_.small.size == kLongText) {
+        set_text(other.as_string());
+      } else {
+        rep_ = other.rep_;
+      }
+      break;
+    case Type::Array: set_scalar(Type::Array).a = pool_new<Array>(*other.rep_.large.u.a); break;
+    case Type::Object: set_scalar(Type::Object).o = pool_new<Object>(*other.rep_.large.u.o); break;
+    default: rep_ = other.rep_; break;
   }
 }
 
 void Value::destroy_heap() noexcept {
-  switch (type_) {
-    case Type::String: pool_delete(u_.s); break;
-    case Type::Array: pool_delete(u_.a); break;
-    case Type::Object: pool_delete(u_.o); break;
+  switch (type()) {
+    case Type::String:
+      if (rep_.small.size == kLongText) {
+        LongText* t = rep_.large.u.t;
+        pool_release(t, sizeof(LongText) + t->size);
+      }
+      break;
+    case Type::Array: pool_delete(rep_.large.u.a); break;
+    case Type::Object: pool_delete(rep_.large.u.o); break;
     default: break;
   }
-  type_ = Type::Null;
+  rep_.large.type = Type::Null;
 }
 
 const Value* Value::find(std::string_view key) const {
-  return type_ == Type::Object ? u_.o->find(key) : nullptr;
+  return is_object() ? rep_.large.u.o->find(key) : nullptr;
 }
 
-Value* Value::find(std::string_view key) { return type_ == Type::Object ? u_.o->find(key) : nullptr; }
+Value* Value::find(std::string_view key) { return is_object() ? rep_.large.u.o->find(key) : nullptr; }
 
 const Value& Value::operator[](std::string_view key) const {
   const Value* v = find(key);
@@ -47,13 +77,13 @@ const Value& Value::operator[](std::string_view key) const {
 }
 
 const Value& Value::at(size_t index) const {
-  if (type_ == Type::Array && index < u_.a->size()) return (*u_.a)[index];
+  if (is_array() && index < rep_.large.u.a->size()) return (*rep_.large.u.a)[index];
   return null_value();
 }
 
 Value& Value::member(std::string_view key) {
-  if (type_ != Type::Object) *this = Value::object();
-  return (*u_.o)[key];
+  if (!is_object()) *this = Value::object();
+  return (*rep_.large.u.o)[key];
 }
 
 Object::Object(std::initializer_list<std::pair<std::string_view, Value>> init) {

@@ -30,9 +30,13 @@ class Value {
  public:
   enum class Type : uint8_t { Null, Bool, UInt, Int, Double, String, Array, Object };
 
-  Value() noexcept : type_(Type::Null) { u_.u = 0; }
+  // Strings of up to this many bytes are kept inside the value itself;
+  // longer ones in one pooled block holding their size and their bytes.
+  static constexpr size_t kInlineText = 14;
+
+  Value() noexcept { set_scalar(Type::Null).u = 0; }
   Value(std::nullptr_t) noexcept : Value() {}  // NOLINT
-  Value(bool b) noexcept : type_(Type::Bool) { u_.b = b; }  // NOLINT
+  Value(bool b) noexcept { set_scalar(Type::Bool).b = b; }  // NOLINT
   template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
                                           !std::is_same_v<I, char>,
                                       int> = 0>
@@ -40,22 +44,20 @@ class Value {
     if constexpr (std::is_signed_v<I>) {
       set_i64(static_cast<int64_t>(v));
     } else {
-      type_ = Type::UInt;
-      u_.u = static_cast<uint64_t>(v);
+      set_scalar(Type::UInt).u = static_cast<uint64_t>(v);
     }
   }
-  Value(double d) noexcept : type_(Type::Double) { u_.d = d; }  // NOLINT
-  Value(const char* s) : type_(Type::String) { u_.s = pool_new<std::string>(s); }            // NOLINT
-  Value(std::string_view s) : type_(Type::String) { u_.s = pool_new<std::string>(s); }       // NOLINT
-  Value(const std::string& s) : type_(Type::String) { u_.s = pool_new<std::string>(s); }     // NOLINT
-  Value(std::string&& s) : type_(Type::String) { u_.s = pool_new<std::string>(std::move(s)); }  // NOLINT
-  Value(const Array& a) : type_(Type::Array) { u_.a = pool_new<Array>(a); }                 // NOLINT
-  Value(Array&& a) : type_(Type::Array) { u_.a = pool_new<Array>(std::move(a)); }            // NOLINT
-  Value(const Object& o);                                                                   // NOLINT
-  Value(Object&& o);                                                                        // NOLINT
+  Value(double d) noexcept { set_scalar(Type::Double).d = d; }  // NOLINT
+  Value(const char* s) { set_text(std::string_view(s)); }      // NOLINT
+  Value(std::string_view s) { set_text(s); }                   // NOLINT
+  Value(const std::string& s) { set_text(s); }                 // NOLINT
+  Value(const Array& a) { set_scalar(Type::Array).a = pool_new<Array>(a); }             // NOLINT
+  Value(Array&& a) { set_scalar(Type::Array).a = pool_new<Array>(std::move(a)); }        // NOLINT
+  Value(const Object& o);                                                               // NOLINT
+  Value(Object&& o);                                                                    // NOLINT
 
   Value(const Value& other) { copy_from(other); }
-  Value(Value&& other) noexcept : type_(other.type_), u_(other.u_) { other.type_ = Type::Null; }
+  Value(Value&& other) noexcept : rep_(other.rep_) { other.rep_.large.type = Type::Null; }
   Value& operator=(const Value& other) {
     if (this != &other) {
       Value tmp(other);
@@ -66,18 +68,14 @@ class Value {
   Value& operator=(Value&& other) noexcept {
     if (this != &other) {
       destroy();
-      type_ = other.type_;
-      u_ = other.u_;
-      other.type_ = Type::Null;
+      rep_ = other.rep_;
+      other.rep_.large.type = Type::Null;
     }
     return *this;
   }
   ~Value() { destroy(); }
 
-  void swap(Value& other) noexcept {
-    std::swap(type_, other.type_);
-    std::swap(u_, other.u_);
-  }
+  void swap(Value& other) noexcept { std::swap(rep_, other.rep_); }
 
   // Factories for the three number representations.
   static Value from_u64(uint64_t v) { return Value(v); }
@@ -87,46 +85,48 @@ class Value {
   static Value array() { return Value(Array{}); }
   static Value object();
 
-  Type type() const { return type_; }
-  bool is_null() const { return type_ == Type::Null; }
-  bool is_bool() const { return type_ == Type::Bool; }
-  bool is_uint() const { return type_ == Type::UInt; }
-  bool is_int() const { return type_ == Type::Int; }
-  bool is_double() const { return type_ == Type::Double; }
+  Type type() const { return rep_.large.type; }
+  bool is_null() const { return type() == Type::Null; }
+  bool is_bool() const { return type() == Type::Bool; }
+  bool is_uint() const { return type() == Type::UInt; }
+  bool is_int() const { return type() == Type::Int; }
+  bool is_double() const { return type() == Type::Double; }
   // A number held as an integer (either integer representation).
-  bool is_integer() const { return type_ == Type::UInt || type_ == Type::Int; }
-  bool is_number() const { return type_ == Type::UInt || type_ == Type::Int || type_ == Type::Double; }
-  bool is_string() const { return type_ == Type::String; }
-  bool is_array() const { return type_ == Type::Array; }
-  bool is_object() const { return type_ == Type::Object; }
+  bool is_integer() const { return type() == Type::UInt || type() == Type::Int; }
+  bool is_number() const { return type() == Type::UInt || type() == Type::Int || type() == Type::Double; }
+  bool is_string() const { return type() == Type::String; }
+  bool is_array() const { return type() == Type::Array; }
+  bool is_object() const { return type() == Type::Object; }
 
   // Raw accessors: the caller has checked the type.
-  bool as_bool() const { return u_.b; }
-  uint64_t as_uint() const { return u_.u; }
-  int64_t as_int() const { return u_.i; }
-  double as_double() const { return u_.d; }
-  const std::string& as_string() const { return *u_.s; }
-  std::string& as_string() { return *u_.s; }
-  const Array& as_array() const { return *u_.a; }
-  Array& as_array() { return *u_.a; }
-  const Object& as_object() const { return *u_.o; }
-  Object& as_object() { return *u_.o; }
+  bool as_bool() const { return rep_.large.u.b; }
+  uint64_t as_uint() const { return rep_.large.u.u; }
+  int64_t as_int() const { return rep_.large.u.i; }
+  double as_double() const { return rep_.large.u.d; }
+  // The string's text; valid while the value lives unchanged.
+  std::string_view as_string() const {
+    if (rep_.small.size != kLongText) return std::string_view(rep_.small.text, rep_.small.size);
+    const LongText* t = rep_.large.u.t;
+    return std::string_view(t->data(), t->size);
+  }
+  const Array& as_array() const { return *rep_.large.u.a; }
+  Array& as_array() { return *rep_.large.u.a; }
+  const Object& as_object() const { return *rep_.large.u.o; }
+  Object& as_object() { return *rep_.large.u.o; }
 
   // Any number as a 64-bit float (integers rounded to the nearest double);
   // 0 for non-numbers.
   double number_as_double() const {
-    switch (type_) {
-      case Type::UInt: return static_cast<double>(u_.u);
-      case Type::Int: return static_cast<double>(u_.i);
-      case Type::Double: return u_.d;
+    switch (type()) {
+      case Type::UInt: return static_cast<double>(rep_.large.u.u);
+      case Type::Int: return static_cast<double>(rep_.large.u.i);
+      case Type::Double: return rep_.large.u.d;
       default: return 0.0;
     }
   }
 
   // The string's text, or an empty view for non-strings.
-  std::string_view string_or_empty() const {
-    return type_ == Type::String ? std::string_view(*u_.s) : std::string_view();
-  }
+  std::string_view string_or_empty() const { return is_string() ? as_string() : std::string_view(); }
 
   // Member lookup: nullptr when this is not an object or has no such member.
   const Value* find(std::string_view key) const;
@@ -144,31 +144,64 @@ class Value {
   static const Value& null_value();
 
  private:
-  void set_i64(int64_t v) {
-    if (v >= 0) {
-      type_ = Type::UInt;
-      u_.u = static_cast<uint64_t>(v);
-    } else {
-      type_ = Type::Int;
-      u_.i = v;
-    }
-  }
-  void copy_from(const Value& other);
-  void destroy() noexcept {
-    if (type_ >= Type::String) destroy_heap();
-  }
-  void destroy_heap() noexcept;
+  // The bytes of a string longer than kInlineText follow this header in
+  // the same block.
+  struct LongText {
+    size_t size;
+    const char* data() const { return reinterpret_cast<const char*>(this + 1); }
+    char* data() { return reinterpret_cast<char*>(this + 1); }
+  };
+  // Marks a string held in a LongText block.
+  static constexpr uint8_t kLongText = 0xFF;
 
-  Type type_;
   union Payload {
     bool b;
     uint64_t u;
     int64_t i;
     double d;
-    std::string* s;
+    LongText* t;
     Array* a;
     Object* o;
-  } u_;
+  };
+  // Both forms begin with the type and the inline size, so the type can be
+  // read through either. A string of up to kInlineText bytes is kept in
+  // `small`; every other value keeps its payload in `large`.
+  struct Small {
+    Type type;
+    uint8_t size;
+    char text[kInlineText];
+  };
+  struct Large {
+    Type type;
+    uint8_t size;
+    Payload u;
+  };
+  union Rep {
+    Small small;
+    Large large;
+  };
+  static_assert(sizeof(Rep) == 16);
+
+  Payload& set_scalar(Type t) noexcept {
+    rep_.large.type = t;
+    rep_.large.size = 0;
+    return rep_.large.u;
+  }
+  void set_text(std::string_view s);
+  void set_i64(int64_t v) {
+    if (v >= 0) {
+      set_scalar(Type::UInt).u = static_cast<uint64_t>(v);
+    } else {
+      set_scalar(Type::Int).i = v;
+    }
+  }
+  void copy_from(const Value& other);
+  void destroy() noexcept {
+    if (type() >= Type::String) destroy_heap();
+  }
+  void destroy_heap() noexcept;
+
+  Rep rep_;
 };
 
 struct Member {
@@ -255,8 +288,8 @@ class Object {
   std::vector<uint32_t, PoolAllocator<uint32_t>> index_;
 };
 
-inline Value::Value(const Object& o) : type_(Type::Object) { u_.o = pool_new<Object>(o); }
-inline Value::Value(Object&& o) : type_(Type::Object) { u_.o = pool_new<Object>(std::move(o)); }
+inline Value::Value(const Object& o) { set_scalar(Type::Object).o = pool_new<Object>(o); }
+inline Value::Value(Object&& o) { set_scalar(Type::Object).o = pool_new<Object>(std::move(o)); }
 inline Value Value::object() { return Value(Object{}); }
 
 template <class KeyAt, class ValueAt>

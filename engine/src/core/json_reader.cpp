@@ -39,12 +39,20 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // A member of an object still open: its key as read (a view of the input,
 // or a stretch of OpenStacks::keys when it had escapes) and its value.
 struct OpenMember {
+  // The value is made from `args` in place.
+  template <class... Args>
+  OpenMember(const char* k, size_t n, size_t at, Args&&... args)
+      : key(k), size(n), decoded_at(at), value(static_cast<Args&&>(args)...) {}
+
   const char* key;
   size_t size;
   size_t decoded_at;  // position in OpenStacks::keys, or kPlain
   Value value;
 };
 constexpr size_t kPlain = static_cast<size_t>(-1);
+
+Value& last_value(std::vector<Value>& items) { return items.back(); }
+Value& last_value(std::vector<OpenMember>& members) { return members.back().value; }
 
 // The items and members of the arrays and objects still open, innermost
 // last. An array or object is built once, at its exact size, when it
@@ -122,11 +130,50 @@ class Reader {
         return true;
       }
       case '{':
-        if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
-        return parse_object(out, depth + 1);
-      case '[':
-        if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
-        return parse_array(out, depth + 1);
+      case '[': return parse_container(out, depth);
+      default: return parse_literal(out);
+    }
+  }
+
+  // An array or object; p_ is at its opening bracket.
+  bool parse_container(Value& out, int depth) {
+    if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
+    return *p_ == '{' ? parse_object(out, depth + 1) : parse_array(out, depth + 1);
+  }
+
+  // Reads the value that starts at p_ (after white space) into a new last
+  // element of `stack`, made by `make(args...)`. Strings, numbers and
+  // literals are made in their place on the stack: a value made elsewhere
+  // and moved in costs a stalled 16-byte copy of bytes just written. An
+  // array or object puts its own items on the stacks (which may move the
+  // stack) and is stored once it is read.
+  template <class Stack, class... Key>
+  bool parse_onto(Stack& stack, int depth, const Key&... key) {
+    if (p_ == end_) return fail_eof("EOF while parsing a value");
+    switch (*p_) {
+      case '"': {
+        std::string_view s;
+        bool escaped = false;
+        if (!parse_string(s, escaped)) return false;
+        stack.emplace_back(key..., s);
+        return true;
+      }
+      case '{':
+      case '[': {
+        Value v;
+        if (!parse_container(v, depth)) return false;
+        stack.emplace_back(key..., std::move(v));
+        return true;
+      }
+      default:
+        stack.emplace_back(key...);
+        return parse_literal(last_value(stack));
+    }
+  }
+
+  // A number, true, false or null; p_ is at its first byte.
+  bool parse_literal(Value& out) {
+    switch (*p_) {
       case 'n':
         if (!expect_ident("null")) return false;
         out = Value();
@@ -166,10 +213,7 @@ class Reader {
     std::vector<Value>& items = stacks_.items;
     const size_t base = items.size();
     while (true) {
-      // Nested values push onto the stack too: read into a local first.
-      Value item;
-      if (!parse_value(item, depth)) return false;
-      items.push_back(std::move(item));
+      if (!parse_onto(items, depth)) return false;
       skip_ws();
       if (p_ == end_) return fail_eof("EOF while parsing a list");
       if (*p_ == ',') {
@@ -224,15 +268,12 @@ class Reader {
         decoded_at = keys.size();
         keys.append(key);
       }
-      members.push_back(OpenMember{key.data(), key.size(), decoded_at, Value()});
-      const size_t at = members.size() - 1;
       skip_ws();
       if (p_ == end_) return fail_eof("EOF while parsing an object");
       if (*p_ != ':') return fail_at("expected `:`", p_);
       ++p_;
-      Value v;
-      if (!parse_value(v, depth)) return false;
-      members[at].value = std::move(v);
+      skip_ws();
+      if (!parse_onto(members, depth, key.data(), key.size(), decoded_at)) return false;
       skip_ws();
       if (p_ == end_) return fail_eof("EOF while parsing an object");
       if (*p_ == ',') {
@@ -251,7 +292,7 @@ class Reader {
               return std::string_view(m.decoded_at == kPlain ? m.key : keys.data() + m.decoded_at, m.size);
             },
             [first](size_t i) -> Value&& { return std::move(first[i].value); }));
-        members.resize(base);
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(base), members.end());
         keys.resize(keys_base);
         return true;
       }

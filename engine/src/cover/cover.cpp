@@ -64,7 +64,7 @@ Result<Cover, std::string> cover_from_json(const Value& json) {
   c.switches.reserve(switches->size());
   for (const Value& s : *switches) {
     if (!s.is_string()) return fail_msg(expected_message("switches", "an array of strings", s));
-    c.switches.push_back(s.as_string());
+    c.switches.emplace_back(s.as_string());
   }
   c.words = r.optional("words");
   return c;

@@ -27,7 +27,7 @@ void remove_member(Value& owner, std::string_view table, std::string_view code) 
 
 // Compact JSON text of a dpid, or the string itself when it is one.
 std::string dpid_text(const Value& dpid) {
-  if (dpid.is_string()) return dpid.as_string();
+  if (dpid.is_string()) return std::string(dpid.as_string());
   return to_json(dpid);
 }
 

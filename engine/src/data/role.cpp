@@ -22,7 +22,7 @@ Result<Role, std::string> role_from_parts(const Value& code, const Value& kind, 
   if (!code.is_string()) return fail_msg("role code must be a string");
   std::optional<DpKind> k = parse_kind(kind);
   if (!k) return fail_msg("invalid dp kind");
-  return Role{code.as_string(), *k, spec, report_type};
+  return Role{std::string(code.as_string()), *k, spec, report_type};
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ Result<std::vector<std::string>, std::string> read_timers(const RecordReader& r)
       return fail_msg("timers: expected an array of strings, found an item that is " +
                       std::string(json_type_phrase(item)));
     }
-    out.push_back(item.as_string());
+    out.emplace_back(item.as_string());
   }
   return out;
 }

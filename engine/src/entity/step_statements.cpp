@@ -17,7 +17,7 @@ constexpr std::string_view kAssignable[] = {"identity", "config", "plan"};
 std::vector<std::string> codes_of(const Value& v) {
   std::vector<std::string> out;
   if (v.is_string()) {
-    out.push_back(v.as_string());
+    out.emplace_back(v.as_string());
   } else if (v.is_array()) {
     out.reserve(v.as_array().size());
     for (const Value& item : v.as_array()) out.emplace_back(item.string_or_empty());

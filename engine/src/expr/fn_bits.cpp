@@ -33,7 +33,7 @@ ExprResult hex_ints(const Value& s, const Value& count_arg, const Value& width_a
   const uint64_t count = clamped_u32(count_arg);
   const uint64_t width = clamped_u32(width_arg);
   if (!s.is_string()) return Value();
-  const std::string& text = s.as_string();
+  const std::string_view text = s.as_string();
   if (count * width != text.size()) return Value();
   for (unsigned char c : text) {
     if (c >= 0x80) return Value();

@@ -39,7 +39,7 @@ std::string_view trim_end(std::string_view s) {
   return s.substr(0, end);
 }
 
-Value capitalize(const std::string& s) {
+Value capitalize(std::string_view s) {
   if (s.empty()) return Value(s);
   size_t i = 0;
   uint32_t mapped[3];
@@ -48,7 +48,7 @@ Value capitalize(const std::string& s) {
   std::string out;
   out.reserve(s.size() + 8);
   for (size_t k = 0; k < n; ++k) utf8_append(mapped[k], out);
-  out.append(s, i, std::string::npos);
+  out.append(s.substr(i));
   return Value(std::move(out));
 }
 

@@ -46,7 +46,7 @@ Result<Plan, std::string> plan_from_parts(const Value* const parts[8]) {
     if (!code.is_string()) {
       return fail_msg("depends_on: expected an array of strings, found an item that is " + std::string(json_type_phrase(code)));
     }
-    plan.depends_on.push_back(code.as_string());
+    plan.depends_on.emplace_back(code.as_string());
   }
 
   const Value& slot = *parts[5];

@@ -89,7 +89,7 @@ Result<Value> merge_rules(const Value& request) {
     const Value* source = layer.find("source");
     const Value* rules = layer.find("rules");
     const bool named = layer.is_object() && layer.as_object().size() == 2 && source && source->is_string() && rules;
-    std::string name = named ? source->as_string() : "layer " + std::to_string(i);
+    std::string name = named ? std::string(source->as_string()) : "layer " + std::to_string(i);
     const Value& patch = named ? *rules : layer;
 
     std::string problem;

@@ -46,8 +46,9 @@ TEST(JsonWriter, DoublesUseTheShortestRoundTripForm) {
 }
 
 TEST(JsonWriter, StringsEscapeOnlyWhatTheyMust) {
-  Value v(std::string("q\"b\\s/\b\t\n\f\r\x01\x1f\x7f \xC3\xA9"));
-  v.as_string() += '\0';
+  std::string text("q\"b\\s/\b\t\n\f\r\x01\x1f\x7f \xC3\xA9");
+  text += '\0';
+  const Value v(text);
   EXPECT_EQ(to_json(v), "\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001f\x7F \xC3\xA9\\u0000\"");
 }
 

@@ -78,7 +78,7 @@ void run(const Scenario& s) {
     } else {
       std::vector<std::string> changed;
       const Value list = J(step.changed);
-      for (const Value& c : list.as_array()) changed.push_back(c.as_string());
+      for (const Value& c : list.as_array()) changed.emplace_back(c.as_string());
       r = update_motion(m, J(step.codes), changed, step.active);
     }
     EXPECT_EQ(result_text(r), step.result) << s.name << ", step " << i;

@@ -31,9 +31,8 @@ Value eval(const std::string& request) {
 }
 
 bool ok(const Value& reply) { return reply["ok"].is_bool() && reply["ok"].as_bool(); }
-const std::string& error(const Value& reply) {
-  static const std::string none;
-  return reply["error"].is_string() ? reply["error"].as_string() : none;
+std::string_view error(const Value& reply) {
+  return reply["error"].string_or_empty();
 }
 
 std::string open_request(const std::string& rules) {

@@ -63,7 +63,7 @@ inline void run_table(const std::string& file) {
       expected = test::drop_insignificant_whitespace(*v);
     } else {
       ASSERT_TRUE(c["error"].is_string()) << file << ":" << line.number << ": case without value or error";
-      expected = "error: " + c["error"].as_string();
+      expected = "error: " + std::string(c["error"].as_string());
     }
     const std::string got = eval_text(c["expr"], c["vars"], c["functions"], c["rules"]);
     // Long outcomes are clipped so a failure stays readable.

@@ -121,7 +121,7 @@ TEST(DpProperty, BuildsDeclarationBindingAndPlan) {
     EXPECT_EQ(a.declaration, c.declaration);
     EXPECT_EQ(a.binding, c.binding);
     EXPECT_EQ(a.plans, 3u);
-    const std::string code = J(c.patch)["src"].as_string();
+    const std::string code(J(c.patch)["src"].as_string());
     EXPECT_EQ(a.plan, override_plan(code.c_str()));
   }
 }
