@@ -129,7 +129,7 @@ void Object::rebuild_index() {
 }
 
 Value& Object::append_new(std::string key, Value value) {
-  members_.push_back(Member{std::move(key), std::move(value)});
+  members_.emplace_back(std::move(key), std::move(value));
   const size_t pos = members_.size() - 1;
   if (index_.empty()) {
     if (members_.size() > kLinearLimit) rebuild_index();

@@ -205,6 +205,10 @@ class Value {
 };
 
 struct Member {
+  Member(std::string k, Value v) : key(std::move(k)), value(std::move(v)) {}
+  // Made in place from a key's text and a value to move from.
+  Member(std::string_view k, Value&& v) : key(k), value(std::move(v)) {}
+
   std::string key;
   Value value;
 };
@@ -313,7 +317,7 @@ Object Object::build(size_t n, KeyAt key_at, ValueAt value_at) {
     if (same) {
       same->value = value_at(i);
     } else {
-      o.members_.push_back(Member{std::string(key), value_at(i)});
+      o.members_.emplace_back(key, value_at(i));
       if (!o.index_.empty()) o.index_insert(o.members_.size() - 1);
     }
   }

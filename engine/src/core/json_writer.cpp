@@ -180,6 +180,22 @@ class CompactWriter {
   void string(std::string_view s) {
     const char* q = s.data();
     const char* end = q + s.size();
+    if (s.size() <= kShortString) {
+      // Most keys and strings are short: copied byte by byte with room for
+      // every byte escaped, which costs less than finding the runs first.
+      room(s.size() * kMaxEscape + 2);
+      *p_++ = '"';
+      for (; q < end; ++q) {
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (json_special_byte(c)) {
+          p_ = write_escape(c, p_);
+        } else {
+          *p_++ = static_cast<char>(c);
+        }
+      }
+      *p_++ = '"';
+      return;
+    }
     // Most strings have nothing to escape: room for all of it at once.
     room(s.size() + 2);
     *p_++ = '"';
@@ -231,6 +247,8 @@ class CompactWriter {
 
  private:
   static constexpr size_t kPiece = 16 * 1024;
+  static constexpr size_t kShortString = 16;
+  static constexpr size_t kMaxEscape = 6;  // a backslash, "u" and four hex digits
 
   void literal(const char* text, size_t n) {
     room(n);

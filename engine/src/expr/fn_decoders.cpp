@@ -74,7 +74,9 @@ Value hs_to_rgb_hex(const Value& pair) {
     const double byte = std::fmin(std::fmax(round_half_even(channel * 255.0), 0.0), 255.0);
     bytes += static_cast<char>(static_cast<unsigned char>(byte));
   }
-  return Value("#" + hex_encode(bytes));
+  std::string text = "#";
+  text += hex_encode(bytes);
+  return Value(text);
 }
 
 Value rgb_hex_to_hs(const Value& s) {
