@@ -346,7 +346,7 @@ void load_templates() {
       if (!request || !request->is_object()) continue;
       Template t;
       t.request = *request;
-      const std::string_view op = op_of(t.request);
+      const std::string op(op_of(t.request));
       if (Value* id = t.request.find("rules_id"); id && id->is_string()) *id = Value(prefix + std::string(id->as_string()));
       if (op == "install_rules") {
         eval_checked(kesvo::to_json(t.request));

@@ -305,8 +305,10 @@ Object Object::build(size_t n, KeyAt key_at, ValueAt value_at) {
     const std::string_view key = key_at(i);
     Member* same = nullptr;
     if (o.index_.empty()) {
+      // Keys of one length often differ in their first byte: checked before
+      // the whole text is compared.
       for (Member& m : o.members_) {
-        if (m.key.size() == key.size() && std::string_view(m.key) == key) {
+        if (m.key.size() == key.size() && (key.empty() || m.key[0] == key[0]) && std::string_view(m.key) == key) {
           same = &m;
           break;
         }
