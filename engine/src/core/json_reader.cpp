@@ -130,18 +130,15 @@ class Reader {
         return true;
       }
       case '{':
-      case '[': return parse_container([&out](auto&& made) { out = Value(std::move(made)); }, depth);
+      case '[': return parse_container(out, depth);
       default: return parse_literal(out);
     }
   }
 
-  // An array or object; p_ is at its opening bracket. Once read, the Array
-  // or Object is handed to `place`, which makes its value where it is to
-  // live.
-  template <class Place>
-  bool parse_container(Place place, int depth) {
+  // An array or object; p_ is at its opening bracket.
+  bool parse_container(Value& out, int depth) {
     if (depth + 1 > kMaxJsonDepth) return fail_at("recursion limit exceeded", p_);
-    return *p_ == '{' ? parse_object(place, depth + 1) : parse_array(place, depth + 1);
+    return *p_ == '{' ? parse_object(out, depth + 1) : parse_array(out, depth + 1);
   }
 
   // Reads the value that starts at p_ (after white space) into a new last
@@ -162,9 +159,12 @@ class Reader {
         return true;
       }
       case '{':
-      case '[':
-        return parse_container([&stack, &key...](auto&& made) { stack.emplace_back(key..., std::move(made)); },
-                               depth);
+      case '[': {
+        Value v;
+        if (!parse_container(v, depth)) return false;
+        stack.emplace_back(key..., std::move(v));
+        return true;
+      }
       default:
         stack.emplace_back(key...);
         return parse_literal(last_value(stack));
@@ -201,14 +201,13 @@ class Reader {
     return true;
   }
 
-  template <class Place>
-  bool parse_array(Place& place, int depth) {
+  bool parse_array(Value& out, int depth) {
     ++p_;  // '['
     skip_ws();
     if (p_ == end_) return fail_eof("EOF while parsing a list");
     if (*p_ == ']') {
       ++p_;
-      place(Array());
+      out = Value::array();
       return true;
     }
     std::vector<Value>& items = stacks_.items;
@@ -226,23 +225,21 @@ class Reader {
       if (*p_ == ']') {
         ++p_;
         const auto first = items.begin() + static_cast<std::ptrdiff_t>(base);
-        Array made(std::make_move_iterator(first), std::make_move_iterator(items.end()));
+        out = Value(Array(std::make_move_iterator(first), std::make_move_iterator(items.end())));
         items.erase(first, items.end());
-        place(std::move(made));
         return true;
       }
       return fail_at("expected `,` or `]`", p_);
     }
   }
 
-  template <class Place>
-  bool parse_object(Place& place, int depth) {
+  bool parse_object(Value& out, int depth) {
     ++p_;  // '{'
     skip_ws();
     if (p_ == end_) return fail_eof("EOF while parsing an object");
     if (*p_ == '}') {
       ++p_;
-      place(Object());
+      out = Value::object();
       return true;
     }
     std::vector<OpenMember>& members = stacks_.members;
@@ -288,16 +285,15 @@ class Reader {
         ++p_;
         // A repeated key keeps its first position and takes the later value.
         OpenMember* first = members.data() + base;
-        Object made = Object::build(
+        out = Value(Object::build(
             members.size() - base,
             [first, &keys](size_t i) {
               const OpenMember& m = first[i];
               return std::string_view(m.decoded_at == kPlain ? m.key : keys.data() + m.decoded_at, m.size);
             },
-            [first](size_t i) -> Value&& { return std::move(first[i].value); });
+            [first](size_t i) -> Value&& { return std::move(first[i].value); }));
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(base), members.end());
         keys.resize(keys_base);
-        place(std::move(made));
         return true;
       }
       return fail_at("expected `,` or `}`", p_);
