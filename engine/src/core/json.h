@@ -103,7 +103,9 @@ class Value {
   uint64_t as_uint() const { return rep_.large.u.u; }
   int64_t as_int() const { return rep_.large.u.i; }
   double as_double() const { return rep_.large.u.d; }
-  // The string's text; valid while the value lives unchanged.
+  // The string's text. A short string is held inside the value, so the
+  // view lasts only while the value is neither changed, moved nor
+  // destroyed: appending to the object or array that holds it may move it.
   std::string_view as_string() const {
     if (rep_.small.size != kLongText) return std::string_view(rep_.small.text, rep_.small.size);
     const LongText* t = rep_.large.u.t;

@@ -142,6 +142,7 @@ class CompactWriter {
         room(1);
         *p_++ = '[';
         bool first = true;
+        prefetch_children(v.as_array());
         for (const Value& item : v.as_array()) {
           if (!first) {
             room(1);
@@ -158,6 +159,7 @@ class CompactWriter {
         room(1);
         *p_++ = '{';
         bool first = true;
+        prefetch_children(v.as_object());
         for (const Member& m : v.as_object()) {
           if (!first) {
             room(1);
@@ -249,6 +251,22 @@ class CompactWriter {
   static constexpr size_t kPiece = 16 * 1024;
   static constexpr size_t kShortString = 16;
   static constexpr size_t kMaxEscape = 6;  // a backslash, "u" and four hex digits
+
+  // Asks for the nodes of an object's arrays and objects ahead of writing
+  // its members: walking a document is mostly waiting for such nodes.
+  static void prefetch_node(const Value& v) {
+    if (v.is_object()) {
+      __builtin_prefetch(&v.as_object());
+    } else if (v.is_array()) {
+      __builtin_prefetch(&v.as_array());
+    }
+  }
+  static void prefetch_children(const Object& o) {
+    for (const Member& m : o) prefetch_node(m.value);
+  }
+  static void prefetch_children(const Array& a) {
+    for (const Value& item : a) prefetch_node(item);
+  }
 
   void literal(const char* text, size_t n) {
     room(n);

@@ -57,7 +57,7 @@ Value object_of(Value pairs) {
     Array& pair = p.as_array();
     Value value = pair.size() >= 2 ? std::move(pair[1]) : Value();
     if (!pair.empty() && pair[0].is_string()) {
-      out.set(std::move(pair[0].as_string()), std::move(value));
+      out.set(pair[0].as_string(), std::move(value));
     } else {
       out.set(std::string_view(), std::move(value));
     }
