@@ -124,8 +124,7 @@ class Reader {
     switch (*p_) {
       case '"': {
         std::string_view s;
-        bool escaped = false;
-        if (!parse_string(s, escaped)) return false;
+        if (!parse_string(s)) return false;
         out = Value(s);
         return true;
       }
@@ -142,7 +141,7 @@ class Reader {
   }
 
   // Reads the value that starts at p_ (after white space) into a new last
-  // element of `stack`, made by `make(args...)`. Strings, numbers and
+  // element of `stack`, made from `key...` and the value. Strings, numbers and
   // literals are made in their place on the stack: a value made elsewhere
   // and moved in costs a stalled 16-byte copy of bytes just written. An
   // array or object puts its own items on the stacks (which may move the
@@ -153,8 +152,7 @@ class Reader {
     switch (*p_) {
       case '"': {
         std::string_view s;
-        bool escaped = false;
-        if (!parse_string(s, escaped)) return false;
+        if (!parse_string(s)) return false;
         stack.emplace_back(key..., s);
         return true;
       }
@@ -316,6 +314,11 @@ class Reader {
   // The text of a string: a view of the input when it has no escapes,
   // otherwise of the reused buffer it is decoded into (valid until the next
   // string). The caller copies it once, where it is to live.
+  bool parse_string(std::string_view& out) {
+    bool escaped = false;
+    return parse_string(out, escaped);
+  }
+  // `escaped` tells whether the text was decoded into the buffer.
   bool parse_string(std::string_view& out, bool& escaped) {
     ++p_;  // opening quote
     const char* start = p_;
