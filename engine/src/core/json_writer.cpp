@@ -1,7 +1,9 @@
 #include "core/json_writer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/json_scan.h"
@@ -81,25 +83,65 @@ char* format_finite_double(double d, char* p) {
   return p;
 }
 
+// What each byte becomes inside a JSON string: itself, a two-byte escape
+// or a \u00XX escape. An entry is eight bytes (the text, then its length)
+// so it is copied whole with one store and no branch on the byte's kind;
+// the bytes past the length are overwritten by what follows.
+struct ByteText {
+  char text[7];
+  uint8_t size;
+};
+static_assert(sizeof(ByteText) == 8);
+
+constexpr std::array<ByteText, 256> make_byte_texts() {
+  std::array<ByteText, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    ByteText& e = t[c];
+    char second = 0;
+    switch (c) {
+      case '"': second = '"'; break;
+      case '\\': second = '\\'; break;
+      case '\b': second = 'b'; break;
+      case '\t': second = 't'; break;
+      case '\n': second = 'n'; break;
+      case '\f': second = 'f'; break;
+      case '\r': second = 'r'; break;
+      default: break;
+    }
+    if (second != 0) {
+      e.text[0] = '\\';
+      e.text[1] = second;
+      e.size = 2;
+    } else if (c < 0x20) {
+      const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      for (int i = 0; i < 6; ++i) e.text[i] = u[i];
+      e.size = 6;
+    } else {
+      e.text[0] = static_cast<char>(c);
+      e.size = 1;
+    }
+  }
+  return t;
+}
+
+constexpr std::array<ByteText, 256> kByteText = make_byte_texts();
+
+// The longest text of one byte, and the room one put_byte needs.
+constexpr size_t kMaxEscape = 6;
+constexpr size_t kPutRoom = sizeof(ByteText);
+
+// Writes a string byte's text at `p`; needs kPutRoom bytes of room.
+inline char* put_byte(unsigned char c, char* p) {
+  const ByteText& e = kByteText[c];
+  std::memcpy(p, &e, sizeof e);
+  return p + e.size;
+}
+
 // The escape of a special byte at `p`.
 char* write_escape(unsigned char c, char* p) {
-  *p++ = '\\';
-  switch (c) {
-    case '"': *p++ = '"'; break;
-    case '\\': *p++ = '\\'; break;
-    case '\b': *p++ = 'b'; break;
-    case '\t': *p++ = 't'; break;
-    case '\n': *p++ = 'n'; break;
-    case '\f': *p++ = 'f'; break;
-    case '\r': *p++ = 'r'; break;
-    default:
-      *p++ = 'u';
-      *p++ = '0';
-      *p++ = '0';
-      *p++ = kHex[c >> 4];
-      *p++ = kHex[c & 15];
-  }
-  return p;
+  const ByteText& e = kByteText[c];
+  std::memcpy(p, e.text, e.size);
+  return p + e.size;
 }
 
 // Compact text written straight into the storage of a std::string, which
@@ -183,32 +225,26 @@ class CompactWriter {
     const char* q = s.data();
     const char* end = q + s.size();
     if (s.size() <= kShortString) {
-      // Most keys and strings are short: copied byte by byte with room for
-      // every byte escaped, which costs less than finding the runs first.
-      room(s.size() * kMaxEscape + 2);
+      // Most keys and strings are short: copied byte by byte through the
+      // table with room for every byte escaped, which costs less than
+      // finding the runs first.
+      room(s.size() * kMaxEscape + kPutRoom + 2);
       *p_++ = '"';
-      for (; q < end; ++q) {
-        const unsigned char c = static_cast<unsigned char>(*q);
-        if (json_special_byte(c)) {
-          p_ = write_escape(c, p_);
-        } else {
-          *p_++ = static_cast<char>(c);
-        }
-      }
+      for (; q < end; ++q) p_ = put_byte(static_cast<unsigned char>(*q), p_);
       *p_++ = '"';
       return;
     }
-    // Most strings have nothing to escape: room for all of it at once.
-    room(s.size() + 2);
+    room(1);
     *p_++ = '"';
 #if defined(__SSE2__)
-    // Whole blocks of 16 bytes are copied as they are and then cut at the
-    // first byte to escape, so short runs between escapes cost no call.
+    // Whole blocks of 16 bytes are copied as they are; a block holding a
+    // byte to escape is kept up to that byte and the rest of it goes
+    // through the table, as does the last part shorter than a block.
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control_max = _mm_set1_epi8(0x1F);
     while (end - q >= 16) {
-      room(16 + 6);
+      room(16 * kMaxEscape + kPutRoom);
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p_), x);
       const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
@@ -219,12 +255,17 @@ class CompactWriter {
         p_ += 16;
         continue;
       }
+      const char* block_end = q + 16;
       const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
       q += n;
       p_ += n;
-      p_ = write_escape(static_cast<unsigned char>(*q++), p_);
+      for (; q < block_end; ++q) p_ = put_byte(static_cast<unsigned char>(*q), p_);
     }
-#endif
+    room(static_cast<size_t>(end - q) * kMaxEscape + kPutRoom + 1);
+    for (; q < end; ++q) p_ = put_byte(static_cast<unsigned char>(*q), p_);
+#else
+    // Most strings have nothing to escape: room for all of it at once.
+    room(s.size() + 1);
     while (true) {
       const char* run = q;
       q = json_plain_run_end(q, end);
@@ -235,6 +276,7 @@ class CompactWriter {
       if (q == end) break;
       p_ = write_escape(static_cast<unsigned char>(*q++), p_);
     }
+#endif
     *p_++ = '"';
   }
 
@@ -250,7 +292,6 @@ class CompactWriter {
  private:
   static constexpr size_t kPiece = 16 * 1024;
   static constexpr size_t kShortString = 16;
-  static constexpr size_t kMaxEscape = 6;  // a backslash, "u" and four hex digits
 
   // Asks for the nodes of an object's arrays and objects ahead of writing
   // its members: walking a document is mostly waiting for such nodes.

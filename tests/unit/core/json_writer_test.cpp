@@ -84,6 +84,23 @@ TEST(JsonWriter, EscapesAtEveryPositionOfEveryLength) {
   }
 }
 
+// Strings made only of bytes with the longest escape: every byte takes six,
+// at every length around the short-string limit and the 16-byte blocks,
+// alone and inside a document whose text is already long.
+TEST(JsonWriter, StringsOfOnlyEscapes) {
+  for (size_t len = 0; len <= 70; ++len) {
+    const std::string text(len, '\x01');
+    std::string want = "\"";
+    for (size_t i = 0; i < len; ++i) want += "\\u0001";
+    want += "\"";
+    EXPECT_EQ(to_json(Value(text)), want) << len;
+    Array items;
+    items.emplace_back(std::string(300, 'a'));
+    items.emplace_back(text);
+    EXPECT_EQ(to_json(Value(std::move(items))), "[\"" + std::string(300, 'a') + "\"," + want + "]") << len;
+  }
+}
+
 // The pieces handed out join up to the compact text, for a document much
 // larger than one piece and for a scalar.
 TEST(JsonWriter, PiecesJoinUpToTheCompactText) {
