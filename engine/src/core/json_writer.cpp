@@ -228,10 +228,14 @@ class CompactWriter {
       // Most keys and strings are short: copied byte by byte through the
       // table with room for every byte escaped, which costs less than
       // finding the runs first.
+      // The position is kept in a local: a store through it could change
+      // p_, so with p_ itself every byte would wait for the last store.
       room(s.size() * kMaxEscape + kPutRoom + 2);
-      *p_++ = '"';
-      for (; q < end; ++q) p_ = put_byte(static_cast<unsigned char>(*q), p_);
-      *p_++ = '"';
+      char* p = p_;
+      *p++ = '"';
+      for (; q < end; ++q) p = put_byte(static_cast<unsigned char>(*q), p);
+      *p++ = '"';
+      p_ = p;
       return;
     }
     room(1);
@@ -258,11 +262,14 @@ class CompactWriter {
       const char* block_end = q + 16;
       const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
       q += n;
-      p_ += n;
-      for (; q < block_end; ++q) p_ = put_byte(static_cast<unsigned char>(*q), p_);
+      char* p = p_ + n;
+      for (; q < block_end; ++q) p = put_byte(static_cast<unsigned char>(*q), p);
+      p_ = p;
     }
     room(static_cast<size_t>(end - q) * kMaxEscape + kPutRoom + 1);
-    for (; q < end; ++q) p_ = put_byte(static_cast<unsigned char>(*q), p_);
+    char* p = p_;
+    for (; q < end; ++q) p = put_byte(static_cast<unsigned char>(*q), p);
+    p_ = p;
 #else
     // Most strings have nothing to escape: room for all of it at once.
     room(s.size() + 1);
