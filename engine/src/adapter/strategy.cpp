@@ -121,14 +121,14 @@ ReadResult enum_read(const Value& raw, const Value&, const Value&) {
 Result<Value> enum_write(const Value& value, const Value& config) {
   const Value& map = config["enumMappingMap"];
   if (!map.is_object()) return value;
-  const std::string* first = nullptr;
+  const Key* first = nullptr;
   for (const Member& m : map.as_object()) {
     const Value* mapped = m.value.find("value");
     if (!mapped || !strict_equal(*mapped, value)) continue;
     if (all_digits(m.key)) return Value(m.key);
     if (!first) first = &m.key;
   }
-  return first ? Value(*first) : value;
+  return first ? Value(first->view()) : value;
 }
 
 }  // namespace strategies

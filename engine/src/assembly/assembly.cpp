@@ -13,7 +13,7 @@ Result<BindingMap, std::string> read_bindings(const Object& json) {
   for (const Member& m : json) {
     Binding b = KESVO_TRY(in_member(json_quoted(m.key), binding_from_json(m.value)));
     // Member names of a JSON object are unique.
-    bindings.append_new(m.key, std::move(b));
+    bindings.append_new(m.key.str(), std::move(b));
   }
   return bindings;
 }

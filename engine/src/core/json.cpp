@@ -128,7 +128,7 @@ void Object::rebuild_index() {
   for (size_t i = 0; i < members_.size(); ++i) index_insert(i);
 }
 
-Value& Object::append_new(std::string key, Value value) {
+Value& Object::append_new(Key key, Value value) {
   members_.emplace_back(std::move(key), std::move(value));
   const size_t pos = members_.size() - 1;
   if (index_.empty()) {
@@ -147,22 +147,13 @@ Value& Object::set(std::string_view key, Value value) {
     members_[i].value = std::move(value);
     return members_[i].value;
   }
-  return append_new(std::string(key), std::move(value));
-}
-
-Value& Object::set(std::string&& key, Value value) {
-  size_t i = index_of(key);
-  if (i != npos) {
-    members_[i].value = std::move(value);
-    return members_[i].value;
-  }
-  return append_new(std::move(key), std::move(value));
+  return append_new(key, std::move(value));
 }
 
 Value& Object::operator[](std::string_view key) {
   size_t i = index_of(key);
   if (i != npos) return members_[i].value;
-  return append_new(std::string(key), Value());
+  return append_new(key, Value());
 }
 
 bool Object::erase(std::string_view key) {

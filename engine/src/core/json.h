@@ -206,12 +206,52 @@ class Value {
   Rep rep_;
 };
 
+// A member's name. It is held like a string value (up to
+// Value::kInlineText bytes inside, longer ones in one pooled block), so a
+// member takes 32 bytes. It reads as a std::string_view; std::string(key)
+// or key.str() copies it.
+class Key {
+ public:
+  Key(std::string_view s) : text_(s) {}      // NOLINT
+  Key(const std::string& s) : text_(s) {}    // NOLINT
+  Key(const char* s) : text_(s) {}           // NOLINT
+
+  std::string_view view() const { return text_.as_string(); }
+  operator std::string_view() const { return text_.as_string(); }  // NOLINT
+  std::string str() const { return std::string(view()); }
+  explicit operator std::string() const { return str(); }
+  size_t size() const { return view().size(); }
+  bool empty() const { return view().empty(); }
+  const char* data() const { return view().data(); }
+  char operator[](size_t i) const { return view()[i]; }
+
+  friend bool operator==(const Key& a, const Key& b) { return a.view() == b.view(); }
+  friend bool operator==(const Key& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Key& a, const std::string& b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const Key& a, const char* b) { return a.view() == std::string_view(b); }
+  friend bool operator<(const Key& a, const Key& b) { return a.view() < b.view(); }
+
+  friend std::string operator+(const std::string& a, const Key& b) {
+    std::string out;
+    out.reserve(a.size() + b.size());
+    out.append(a).append(b.view());
+    return out;
+  }
+  friend std::string operator+(std::string&& a, const Key& b) { return std::move(a.append(b.view())); }
+  friend std::string operator+(const char* a, const Key& b) { return std::string(a) + b; }
+  friend std::string operator+(const Key& a, const std::string& b) { return a.str().append(b); }
+  friend std::string operator+(const Key& a, const char* b) { return a.str().append(b); }
+
+ private:
+  Value text_;
+};
+
 struct Member {
-  Member(std::string k, Value v) : key(std::move(k)), value(std::move(v)) {}
+  Member(Key k, Value v) : key(std::move(k)), value(std::move(v)) {}
   // Made in place from a key's text and a value to move from.
   Member(std::string_view k, Value&& v) : key(k), value(std::move(v)) {}
 
-  std::string key;
+  Key key;
   Value value;
 };
 
@@ -267,13 +307,12 @@ class Object {
 
   // Sets a member: replaces the value in place, or appends a new member.
   Value& set(std::string_view key, Value value);
-  Value& set(std::string&& key, Value value);
   Value& set(const char* key, Value value) { return set(std::string_view(key), std::move(value)); }
   // The member named `key`, appended with null when missing.
   Value& operator[](std::string_view key);
   // Appends a member without looking for an existing one: the caller
   // guarantees the key is not present.
-  Value& append_new(std::string key, Value value);
+  Value& append_new(Key key, Value value);
   // Removes a member; the last member moves into its position. Returns
   // whether a member was removed.
   bool erase(std::string_view key);
@@ -310,7 +349,8 @@ Object Object::build(size_t n, KeyAt key_at, ValueAt value_at) {
       // Keys of one length often differ in their first byte: checked before
       // the whole text is compared.
       for (Member& m : o.members_) {
-        if (m.key.size() == key.size() && (key.empty() || m.key[0] == key[0]) && std::string_view(m.key) == key) {
+        const std::string_view k = m.key;
+        if (k.size() == key.size() && (key.empty() || k[0] == key[0]) && k == key) {
           same = &m;
           break;
         }

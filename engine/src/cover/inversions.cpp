@@ -50,7 +50,7 @@ void swap_words(Adapter& adapter, const Role& ins, const Value& words) {
   const Object& old = old_alias && old_alias->is_object() ? old_alias->as_object() : empty;
 
   Object alias;
-  auto add = [&](const std::string& name, const Value& value) {
+  auto add = [&](std::string_view name, const Value& value) {
     const Value* swapped = value.is_string() ? swap.find(value.as_string()) : nullptr;
     const Value& result = swapped ? *swapped : value;
     if (result.is_string() && result.as_string() == name) return;

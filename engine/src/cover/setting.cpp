@@ -79,7 +79,7 @@ Result<Switches, std::string> switches_from_json(const Value& json) {
   for (const Member& m : json.as_object()) {
     Result<Setting, std::string> s = setting_from_json(m.value);
     if (!s.ok()) return fail_msg(json_quoted(m.key) + ": " + s.error());
-    switches.set(m.key, std::move(s).value());
+    switches.set(m.key.str(), std::move(s).value());
   }
   return switches;
 }

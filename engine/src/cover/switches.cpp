@@ -50,7 +50,7 @@ void build_cover_switches(std::vector<Cover>& covers, Value& descriptor, Switche
     Cover& c = covers[i];
     const std::string motion = motion_property(c);
     for (const Member& m : declared.as_object()) {
-      const std::string& key = m.key;
+      const std::string key = m.key.str();
       // A switch for a member the settings lack would control nothing.
       if (!is_cover_setting_name(key) || !setting_applicable(c, key)) continue;
       // The converter owns the motion property, so motion settings mean nothing.

@@ -14,7 +14,7 @@ Value eval_quirk_condition(const Value& condition, const Value& status) {
   if (!condition.is_object()) return condition;
   const Member* first = condition.as_object().first();
   if (!first) return Value();
-  const std::string& op = first->key;
+  const std::string_view op = first->key;
   const Value& arg = first->value;
   if (op == "status") return status[arg.string_or_empty()];
   if (op == "ge") {

@@ -30,7 +30,7 @@ std::vector<std::string> changed_codes(const Value& decoded, const Value& codes,
   changed.reserve(decoded.as_object().size());
   for (const Member& m : decoded.as_object()) {
     const Value* old = all ? nullptr : codes.find(m.key);
-    if (all || !old || !loose_equal(*old, m.value)) changed.push_back(m.key);
+    if (all || !old || !loose_equal(*old, m.value)) changed.push_back(m.key.str());
   }
   return changed;
 }

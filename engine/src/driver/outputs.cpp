@@ -90,7 +90,7 @@ Status apply_step_result(StepScope& s, size_t index, const Value& definition, Ma
     // An event property holds no value; its emission is the event itself
     // (the emission check let through only a string option).
     if (!m.value.is_null() && declarations[m.key]["type"].string_or_empty() == "event") {
-      s.out.push_back(Output::event(m.key, std::string(m.value.string_or_empty())));
+      s.out.push_back(Output::event(m.key.str(), std::string(m.value.string_or_empty())));
       continue;
     }
     set_value(s.state, m.key, std::move(m.value), s.out);

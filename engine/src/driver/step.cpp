@@ -29,7 +29,7 @@ void step_disconnected(StepScope& s) {
     if (s.core.switches.contains(m.key)) {
       kept.append_new(std::move(m.key), std::move(m.value));
     } else if (m.key != "available") {
-      s.out.push_back(Output::absent(std::move(m.key)));
+      s.out.push_back(Output::absent(m.key.str()));
     }
   }
   kept.set("available", Value(false));

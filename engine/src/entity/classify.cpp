@@ -217,8 +217,9 @@ Result<std::vector<Plan>> classify(const Value& rules, const Value& device, cons
     if (!entry || !(entry->is_object() || entry->is_array())) continue;
     const Value* definition = entities.find(p.key);
     if (!definition) continue;
+    const std::string platform = p.key.str();
     auto visit = [&](const Value& e) -> Result<void> {
-      return with_kind(ErrorKind::Invalid, classify_entry(rules, device, env, p.key, *definition, e, out, b));
+      return with_kind(ErrorKind::Invalid, classify_entry(rules, device, env, platform, *definition, e, out, b));
     };
     if (entry->is_object()) {
       KESVO_CHECK(visit(*entry));

@@ -137,7 +137,7 @@ void remap_dp(Value& device, std::string_view code, const Value& alias) {
 void remove_code_values(Object& map, std::string_view code) {
   std::vector<std::string> keys;
   for (const Member& m : map) {
-    if (m.value.is_string() && m.value.as_string() == code) keys.push_back(m.key);
+    if (m.value.is_string() && m.value.as_string() == code) keys.push_back(m.key.str());
   }
   for (const std::string& key : keys) map.erase(key);
 }

@@ -15,7 +15,7 @@ std::vector<std::string> converter_props(const Value& block) {
   if (!definition) return names;
   if (const Value& props = (*definition)["props"]; props.is_object()) {
     names.reserve(props.as_object().size());
-    for (const Member& m : props.as_object()) names.push_back(m.key);
+    for (const Member& m : props.as_object()) names.push_back(m.key.str());
   }
   return names;
 }

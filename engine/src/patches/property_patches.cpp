@@ -94,7 +94,7 @@ void prune_groups(Value& descriptor) {
   const Value& props = descriptor["props"];
   std::vector<std::string> unused;
   for (const Member& g : groups->as_object()) {
-    if (!group_in_use(g.key, props)) unused.push_back(g.key);
+    if (!group_in_use(g.key, props)) unused.push_back(g.key.str());
   }
   for (const std::string& g : unused) groups->as_object().erase(g);
   if (groups->as_object().empty()) descriptor.as_object().erase("groups");
@@ -109,9 +109,9 @@ Status apply_property_patches(Assembly& assembly, std::vector<Plan>& plans, cons
       // "available" is the driver's own: it follows the device link.
       if (m.key == "available") return fail(ErrorKind::Override, "props.available cannot be overridden");
       if (m.value.find("src")) {
-        KESVO_CHECK(add_dp_property(assembly, plans, m.key, m.value, device));
+        KESVO_CHECK(add_dp_property(assembly, plans, m.key.str(), m.value, device));
       } else {
-        KESVO_CHECK(patch_property(assembly, m.key, m.value, rules));
+        KESVO_CHECK(patch_property(assembly, m.key.str(), m.value, rules));
       }
     }
   }

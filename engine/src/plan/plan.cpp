@@ -36,7 +36,7 @@ Result<Plan, std::string> plan_from_parts(const Value* const parts[8]) {
   for (const Member& m : roles.as_object()) {
     Result<Role, std::string> role = role_from_json(m.value);
     if (!role.ok()) return fail_msg("roles: " + json_quoted(m.key) + ": " + role.error());
-    plan.roles.push_back(NamedRole{m.key, std::move(role).value()});
+    plan.roles.push_back(NamedRole{m.key.str(), std::move(role).value()});
   }
 
   const Value& depends_on = *parts[4];

@@ -106,7 +106,7 @@ class Validator {
 
  private:
   struct Segment {
-    const std::string* key;  // null for an array index
+    const Key* key;  // null for an array index
     size_t index;
   };
 
@@ -174,7 +174,7 @@ class Validator {
     for (const Segment& s : segments_) {
       msg += '/';
       if (s.key) {
-        msg += *s.key;
+        msg += s.key->view();
       } else {
         msg += std::to_string(s.index);
       }

@@ -40,7 +40,7 @@ TEST(JsonObject, LargeObjectsStayConsistentThroughTheHashIndex) {
   for (int i = 0; i < n; ++i) ASSERT_EQ(o.index_of("k" + std::to_string(i)), static_cast<size_t>(i));
   // Remove every third key; each removal moves the last member into the gap.
   std::vector<std::string> order;
-  for (const Member& m : o) order.push_back(m.key);
+  for (const Member& m : o) order.push_back(m.key.str());
   for (int i = 0; i < n; i += 3) {
     const std::string key = "k" + std::to_string(i);
     auto pos = std::find(order.begin(), order.end(), key) - order.begin();

@@ -19,7 +19,7 @@ using driver_test::with_settings;
 
 std::vector<std::string> member_names(const Value& v) {
   std::vector<std::string> names;
-  for (const Member& m : v.as_object()) names.push_back(m.key);
+  for (const Member& m : v.as_object()) names.push_back(m.key.str());
   return names;
 }
 
