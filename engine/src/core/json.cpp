@@ -45,7 +45,7 @@ void Value::copy_from(const Value& other) {
       }
       break;
     case Type::Array: set_scalar(Type::Array).a = pool_new<Array>(*other.rep_.large.u.a); break;
-    case Type::Object: set_scalar(Type::Object).o = pool_new<Object>(*other.rep_.large.u.o); break;
+    case Type::Object: set_scalar(Type::Object).o = Object::copy_node(*other.rep_.large.u.o); break;
     default: rep_ = other.rep_; break;
   }
 }
@@ -59,7 +59,7 @@ void Value::destroy_heap() noexcept {
       }
       break;
     case Type::Array: pool_delete(rep_.large.u.a); break;
-    case Type::Object: pool_delete(rep_.large.u.o); break;
+    case Type::Object: Object::delete_node(rep_.large.u.o); break;
     default: break;
   }
   rep_.large.type = Type::Null;
@@ -86,31 +86,125 @@ Value& Value::member(std::string_view key) {
   return (*rep_.large.u.o)[key];
 }
 
+Value::Value(const Object& o) { set_scalar(Type::Object).o = Object::copy_node(o); }
+
 Object::Object(std::initializer_list<std::pair<std::string_view, Value>> init) {
-  members_.reserve(init.size());
+  reserve(init.size());
   for (const auto& [k, v] : init) set(k, v);
 }
 
+Object::Object(const Object& other) { copy_members(other); }
+
+Object* Object::new_node(size_t room) {
+  Object* o = new (pool_allocate(sizeof(Object) + room * sizeof(Member))) Object();
+  if (room != 0) {
+    o->room_ = static_cast<uint32_t>(room);
+    o->data_ = o->room_start();
+    o->capacity_ = o->room_;
+  }
+  return o;
+}
+
+Object* Object::copy_node(const Object& other) {
+  Object* o = new_node(other.size_);
+  o->copy_members(other);
+  return o;
+}
+
+void Object::delete_node(Object* o) noexcept {
+  const size_t bytes = sizeof(Object) + size_t{o->room_} * sizeof(Member);
+  o->~Object();
+  pool_release(o, bytes);
+}
+
+void Object::copy_members(const Object& other) {
+  reserve(other.size_);
+  for (const Member& m : other) emplace_back(m);
+  if (other.index_slots_ != 0) {
+    index_ = static_cast<uint32_t*>(pool_allocate(other.index_slots_ * sizeof(uint32_t)));
+    std::memcpy(index_, other.index_, other.index_slots_ * sizeof(uint32_t));
+    index_slots_ = other.index_slots_;
+  }
+}
+
+void Object::grow_to(size_t n) {
+  Member* storage = static_cast<Member*>(pool_allocate(n * sizeof(Member)));
+  for (uint32_t i = 0; i < size_; ++i) {
+    new (storage + i) Member(std::move(data_[i]));
+    data_[i].~Member();
+  }
+  if (data_ != nullptr && !in_room()) pool_release(data_, size_t{capacity_} * sizeof(Member));
+  data_ = storage;
+  capacity_ = static_cast<uint32_t>(n);
+}
+
+void Object::take(Object& other) noexcept {
+  if (other.in_room()) {
+    // The members live in other's block, which stays with other: they move
+    // one by one into this object's storage.
+    reserve(other.size_);
+    for (uint32_t i = 0; i < other.size_; ++i) {
+      new (data_ + i) Member(std::move(other.data_[i]));
+      other.data_[i].~Member();
+    }
+    size_ = other.size_;
+    other.size_ = 0;
+  } else if (other.data_ != nullptr) {
+    // This object is empty here; its room, if any, goes unused.
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = other.room_ != 0 ? other.room_start() : nullptr;
+    other.size_ = 0;
+    other.capacity_ = other.room_;
+  }
+  index_ = other.index_;
+  index_slots_ = other.index_slots_;
+  other.index_ = nullptr;
+  other.index_slots_ = 0;
+}
+
+void Object::release() noexcept {
+  for (uint32_t i = 0; i < size_; ++i) data_[i].~Member();
+  size_ = 0;
+  if (data_ != nullptr && !in_room()) pool_release(data_, size_t{capacity_} * sizeof(Member));
+  data_ = room_ != 0 ? room_start() : nullptr;
+  capacity_ = room_;
+  drop_index();
+}
+
+void Object::clear() {
+  for (uint32_t i = 0; i < size_; ++i) data_[i].~Member();
+  size_ = 0;
+  drop_index();
+}
+
+void Object::drop_index() noexcept {
+  if (index_ != nullptr) pool_release(index_, index_slots_ * sizeof(uint32_t));
+  index_ = nullptr;
+  index_slots_ = 0;
+}
+
 size_t Object::index_of(std::string_view key) const {
-  if (index_.empty()) {
-    for (size_t i = 0; i < members_.size(); ++i) {
-      if (members_[i].key == key) return i;
+  if (index_slots_ == 0) {
+    for (size_t i = 0; i < size_; ++i) {
+      if (data_[i].key == key) return i;
     }
     return npos;
   }
-  const size_t mask = index_.size() - 1;
+  const size_t mask = index_slots_ - 1;
   size_t slot = hash_key(key) & mask;
   while (true) {
     uint32_t e = index_[slot];
     if (e == 0) return npos;
-    if (members_[e - 1].key == key) return e - 1;
+    if (data_[e - 1].key == key) return e - 1;
     slot = (slot + 1) & mask;
   }
 }
 
 void Object::index_insert(size_t pos) {
-  const size_t mask = index_.size() - 1;
-  size_t slot = hash_key(members_[pos].key) & mask;
+  const size_t mask = index_slots_ - 1;
+  size_t slot = hash_key(data_[pos].key) & mask;
   while (index_[slot] != 0) slot = (slot + 1) & mask;
   index_[slot] = static_cast<uint32_t>(pos + 1);
 }
@@ -118,52 +212,55 @@ void Object::index_insert(size_t pos) {
 void Object::prepare_index(size_t n) {
   size_t cap = 16;
   while (cap < n * 2) cap <<= 1;
-  index_.assign(cap, 0);
+  drop_index();
+  index_ = static_cast<uint32_t*>(pool_allocate(cap * sizeof(uint32_t)));
+  std::memset(index_, 0, cap * sizeof(uint32_t));
+  index_slots_ = static_cast<uint32_t>(cap);
 }
 
 void Object::rebuild_index() {
-  index_.clear();
-  if (members_.size() <= kLinearLimit) return;
-  prepare_index(members_.size());
-  for (size_t i = 0; i < members_.size(); ++i) index_insert(i);
+  drop_index();
+  if (size_ <= kLinearLimit) return;
+  prepare_index(size_);
+  for (size_t i = 0; i < size_; ++i) index_insert(i);
 }
 
 Value& Object::append_new(Key key, Value value) {
-  members_.emplace_back(std::move(key), std::move(value));
-  const size_t pos = members_.size() - 1;
-  if (index_.empty()) {
-    if (members_.size() > kLinearLimit) rebuild_index();
-  } else if (members_.size() * 2 > index_.size()) {
+  emplace_back(std::move(key), std::move(value));
+  const size_t pos = size_ - 1;
+  if (index_slots_ == 0) {
+    if (size_ > kLinearLimit) rebuild_index();
+  } else if (size_t{size_} * 2 > index_slots_) {
     rebuild_index();
   } else {
     index_insert(pos);
   }
-  return members_[pos].value;
+  return data_[pos].value;
 }
 
 Value& Object::set(std::string_view key, Value value) {
   size_t i = index_of(key);
   if (i != npos) {
-    members_[i].value = std::move(value);
-    return members_[i].value;
+    data_[i].value = std::move(value);
+    return data_[i].value;
   }
   return append_new(key, std::move(value));
 }
 
 Value& Object::operator[](std::string_view key) {
   size_t i = index_of(key);
-  if (i != npos) return members_[i].value;
+  if (i != npos) return data_[i].value;
   return append_new(key, Value());
 }
 
 bool Object::erase(std::string_view key) {
   const size_t i = index_of(key);
   if (i == npos) return false;
-  const size_t last = members_.size() - 1;
-  if (!index_.empty()) {
+  const size_t last = size_ - 1;
+  if (index_slots_ != 0) {
     // Drop the removed member's slot with backward-shift deletion, then point
     // the last member's slot at the gap it is about to fill.
-    const size_t mask = index_.size() - 1;
+    const size_t mask = index_slots_ - 1;
     size_t hole = hash_key(key) & mask;
     while (index_[hole] != i + 1) hole = (hole + 1) & mask;
     size_t j = hole;
@@ -171,7 +268,7 @@ bool Object::erase(std::string_view key) {
       j = (j + 1) & mask;
       const uint32_t e = index_[j];
       if (e == 0) break;
-      const size_t home = hash_key(members_[e - 1].key) & mask;
+      const size_t home = hash_key(data_[e - 1].key) & mask;
       // The entry at j may move into the hole unless its home lies
       // cyclically within (hole, j].
       const bool home_between = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
@@ -182,13 +279,13 @@ bool Object::erase(std::string_view key) {
     }
     index_[hole] = 0;
     if (i != last) {
-      size_t t = hash_key(members_[last].key) & mask;
+      size_t t = hash_key(data_[last].key) & mask;
       while (index_[t] != last + 1) t = (t + 1) & mask;
       index_[t] = static_cast<uint32_t>(i + 1);
     }
   }
-  if (i != last) members_[i] = std::move(members_[last]);
-  members_.pop_back();
+  if (i != last) data_[i] = std::move(data_[last]);
+  pop_back();
   return true;
 }
 

@@ -84,6 +84,8 @@ class Value {
   static Value from_double(double d) { return Value(d); }
   static Value array() { return Value(Array{}); }
   static Value object();
+  // An empty object with room for `room` members in its own block.
+  static Value object(size_t room);
 
   Type type() const { return rep_.large.type; }
   bool is_null() const { return type() == Type::Null; }
@@ -256,11 +258,17 @@ struct Member {
 };
 
 // Insertion-ordered map from string keys to values.
+//
+// The members are kept in one run of storage. An object made inside a
+// value by the reader (or by copying) has that run right after itself in
+// the same block, so reaching an object and its first members is one trip
+// to memory and releasing it one block; when such an object outgrows its
+// room, or is moved out of its value, its members move to storage of
+// their own.
 class Object {
  public:
-  using Members = std::vector<Member, PoolAllocator<Member>>;
-  using iterator = Members::iterator;
-  using const_iterator = Members::const_iterator;
+  using iterator = Member*;
+  using const_iterator = const Member*;
 
   Object() = default;
   Object(std::initializer_list<std::pair<std::string_view, Value>> init);
@@ -271,35 +279,56 @@ class Object {
   // of its first occurrence and takes the value of its last, as when the
   // members are set one after another.
   template <class KeyAt, class ValueAt>
-  static Object build(size_t n, KeyAt key_at, ValueAt value_at);
-  Object(const Object&) = default;
-  Object(Object&&) noexcept = default;
-  Object& operator=(const Object&) = default;
-  Object& operator=(Object&&) noexcept = default;
-
-  size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  void reserve(size_t n) { members_.reserve(n); }
-  void clear() {
-    members_.clear();
-    index_.clear();
+  static Object build(size_t n, KeyAt key_at, ValueAt value_at) {
+    Object o;
+    o.fill(n, key_at, value_at);
+    return o;
   }
+  // The same for an empty object, using its room when it has enough.
+  template <class KeyAt, class ValueAt>
+  void fill(size_t n, KeyAt key_at, ValueAt value_at);
 
-  iterator begin() { return members_.begin(); }
-  iterator end() { return members_.end(); }
-  const_iterator begin() const { return members_.begin(); }
-  const_iterator end() const { return members_.end(); }
-  const Member& member_at(size_t i) const { return members_[i]; }
-  Member& member_at(size_t i) { return members_[i]; }
-  const Member* first() const { return members_.empty() ? nullptr : &members_.front(); }
+  Object(const Object& other);
+  Object(Object&& other) noexcept { take(other); }
+  Object& operator=(const Object& other) {
+    if (this != &other) {
+      Object copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Object& operator=(Object&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~Object() { release(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void reserve(size_t n) {
+    if (n > capacity_) grow_to(n);
+  }
+  // Removes every member; the storage is kept.
+  void clear();
+
+  iterator begin() { return data_; }
+  iterator end() { return data_ + size_; }
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  const Member& member_at(size_t i) const { return data_[i]; }
+  Member& member_at(size_t i) { return data_[i]; }
+  const Member* first() const { return size_ == 0 ? nullptr : data_; }
 
   const Value* find(std::string_view key) const {
     size_t i = index_of(key);
-    return i == npos ? nullptr : &members_[i].value;
+    return i == npos ? nullptr : &data_[i].value;
   }
   Value* find(std::string_view key) {
     size_t i = index_of(key);
-    return i == npos ? nullptr : &members_[i].value;
+    return i == npos ? nullptr : &data_[i].value;
   }
   bool contains(std::string_view key) const { return index_of(key) != npos; }
   // Position of the member named `key`, or npos.
@@ -320,52 +349,91 @@ class Object {
   static constexpr size_t npos = static_cast<size_t>(-1);
 
  private:
+  friend class Value;
+
   // Objects up to this size are searched linearly; larger ones keep a hash
   // index of open-addressed slots holding member position + 1 (0 = empty).
   static constexpr size_t kLinearLimit = 8;
 
+  // A block holding an empty object with room for `room` members after it,
+  // and its release.
+  static Object* new_node(size_t room);
+  // A block holding a copy of `other`, its members in the block's room.
+  static Object* copy_node(const Object& other);
+  static void delete_node(Object* o) noexcept;
+  void copy_members(const Object& other);
+
+  Member* room_start() { return reinterpret_cast<Member*>(this + 1); }
+  bool in_room() const { return room_ != 0 && data_ == reinterpret_cast<const Member*>(this + 1); }
+  template <class... Args>
+  Member& emplace_back(Args&&... args) {
+    if (size_ == capacity_) grow_to(capacity_ < 4 ? 4 : size_t{capacity_} * 2);
+    Member* m = new (data_ + size_) Member(static_cast<Args&&>(args)...);
+    ++size_;
+    return *m;
+  }
+  void pop_back() noexcept { data_[--size_].~Member(); }
+  void grow_to(size_t n);
+  // Takes other's members and index; other is left empty.
+  void take(Object& other) noexcept;
+  // Destroys the members and gives back the storage and index: the object
+  // is left empty, with only its room.
+  void release() noexcept;
   void index_insert(size_t pos);
   void rebuild_index();
   // An empty index sized for n members.
   void prepare_index(size_t n);
+  void drop_index() noexcept;
 
-  Members members_;
-  std::vector<uint32_t, PoolAllocator<uint32_t>> index_;
+  Member* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+  uint32_t room_ = 0;  // members that fit right after the object, in its block
+  uint32_t index_slots_ = 0;
+  uint32_t* index_ = nullptr;
 };
+static_assert(sizeof(Object) % alignof(Member) == 0);
 
-inline Value::Value(const Object& o) { set_scalar(Type::Object).o = pool_new<Object>(o); }
-inline Value::Value(Object&& o) { set_scalar(Type::Object).o = pool_new<Object>(std::move(o)); }
+inline Value::Value(Object&& o) {
+  // Members kept in another object's room move into this node's room.
+  Object* node = Object::new_node(o.in_room() ? o.size_ : 0);
+  node->take(o);
+  set_scalar(Type::Object).o = node;
+}
 inline Value Value::object() { return Value(Object{}); }
+inline Value Value::object(size_t room) {
+  Value v;
+  v.set_scalar(Type::Object).o = Object::new_node(room);
+  return v;
+}
 
 template <class KeyAt, class ValueAt>
-Object Object::build(size_t n, KeyAt key_at, ValueAt value_at) {
-  Object o;
-  o.members_.reserve(n);
-  if (n > kLinearLimit) o.prepare_index(n);
+void Object::fill(size_t n, KeyAt key_at, ValueAt value_at) {
+  reserve(n);
+  if (n > kLinearLimit) prepare_index(n);
   for (size_t i = 0; i < n; ++i) {
     const std::string_view key = key_at(i);
     Member* same = nullptr;
-    if (o.index_.empty()) {
+    if (index_slots_ == 0) {
       // Keys of one length often differ in their first byte: checked before
       // the whole text is compared.
-      for (Member& m : o.members_) {
+      for (Member& m : *this) {
         const std::string_view k = m.key;
         if (k.size() == key.size() && (key.empty() || k[0] == key[0]) && k == key) {
           same = &m;
           break;
         }
       }
-    } else if (const size_t at = o.index_of(key); at != npos) {
-      same = &o.members_[at];
+    } else if (const size_t at = index_of(key); at != npos) {
+      same = &data_[at];
     }
     if (same) {
       same->value = value_at(i);
     } else {
-      o.members_.emplace_back(key, value_at(i));
-      if (!o.index_.empty()) o.index_insert(o.members_.size() - 1);
+      emplace_back(key, value_at(i));
+      if (index_slots_ != 0) index_insert(size_ - 1);
     }
   }
-  return o;
 }
 
 }  // namespace kesvo

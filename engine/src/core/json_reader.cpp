@@ -282,14 +282,17 @@ class Reader {
       if (*p_ == '}') {
         ++p_;
         // A repeated key keeps its first position and takes the later value.
+        // The members go into the room of the object's own block.
         OpenMember* first = members.data() + base;
-        out = Value(Object::build(
-            members.size() - base,
+        const size_t n = members.size() - base;
+        out = Value::object(n);
+        out.as_object().fill(
+            n,
             [first, &keys](size_t i) {
               const OpenMember& m = first[i];
               return std::string_view(m.decoded_at == kPlain ? m.key : keys.data() + m.decoded_at, m.size);
             },
-            [first](size_t i) -> Value&& { return std::move(first[i].value); }));
+            [first](size_t i) -> Value&& { return std::move(first[i].value); });
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(base), members.end());
         keys.resize(keys_base);
         return true;

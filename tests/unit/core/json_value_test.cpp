@@ -61,6 +61,52 @@ TEST(JsonObject, LargeObjectsStayConsistentThroughTheHashIndex) {
   EXPECT_EQ(o.find("new"), nullptr);
 }
 
+// An object read from text keeps its members in its own block. Growing it
+// past that room, moving it out of its value, copying it and assigning
+// over it all keep every member, in order, findable through the index.
+TEST(JsonObject, ObjectsReadFromTextGrowMoveAndCopy) {
+  const std::string text =
+      R"({"a":1,"b":"a string longer than fourteen bytes","c":[1,{"x":2}],"d":{"e":3},"f":5,"g":6,"h":7,"i":8,"j":9})";
+  const std::string all = "a,b,c,d,f,g,h,i,j,";
+
+  Value grown = read_json(text).value();
+  for (int i = 0; i < 40; ++i) grown.as_object().set("k" + std::to_string(i), i);
+  EXPECT_EQ(grown.as_object().size(), 49u);
+  EXPECT_EQ(grown["b"].as_string(), "a string longer than fourteen bytes");
+  EXPECT_EQ(grown["k39"].as_uint(), 39u);
+  EXPECT_TRUE(grown.as_object().erase("a"));
+  EXPECT_EQ(grown.as_object().member_at(0).key, "k39");
+  EXPECT_EQ(grown["d"]["e"].as_uint(), 3u);
+
+  Object moved;
+  {
+    Value v = read_json(text).value();
+    moved = std::move(v.as_object());
+    EXPECT_TRUE(v.as_object().empty());
+    v.as_object().set("again", true);  // the emptied object is usable
+    EXPECT_EQ(to_json(v), R"({"again":true})");
+  }
+  EXPECT_EQ(keys_of(moved), all);
+  EXPECT_EQ(moved.find("j")->as_uint(), 9u);
+  EXPECT_EQ(to_json(Value(std::move(moved))), text);
+
+  Value original = read_json(text).value();
+  Value copy = original;
+  copy.as_object().set("z", 0);
+  copy.as_object()["c"].as_array().push_back(Value(3));
+  EXPECT_EQ(to_json(original), text);
+  EXPECT_EQ(keys_of(copy.as_object()), all + "z,");
+
+  Object target{{"old", 1}};
+  target.reserve(30);
+  Value source = read_json(text).value();
+  target = std::move(source.as_object());
+  EXPECT_EQ(keys_of(target), all);
+  target = copy.as_object();
+  EXPECT_EQ(keys_of(target), all + "z,");
+  EXPECT_EQ(target.find("z")->as_uint(), 0u);
+}
+
 TEST(JsonValue, IntegersNormaliseToTheirRepresentation) {
   EXPECT_EQ(Value(5).type(), Value::Type::UInt);
   EXPECT_EQ(Value(-5).type(), Value::Type::Int);
