@@ -144,15 +144,16 @@ char* write_escape(unsigned char c, char* p) {
   return p + e.size;
 }
 
-// Compact text written straight into the storage of a std::string, which
-// is grown ahead of each piece and cut to the text's length at the end.
-// With a consumer, the text written so far is handed over and dropped
-// whenever it passes the piece size at the end of a value.
+// Compact text written straight into the storage of a std::string or a
+// TextBuffer, which is grown ahead of each piece and cut to the text's
+// length at the end. With a consumer, the text written so far is handed
+// over and dropped whenever it passes the piece size at the end of a value.
+template <class Text>
 class CompactWriter {
  public:
   using Consume = void (*)(void*, std::string_view);
 
-  CompactWriter(std::string& out, Consume consume = nullptr, void* context = nullptr)
+  CompactWriter(Text& out, Consume consume = nullptr, void* context = nullptr)
       : out_(out), base_(out.size()), consume_(consume), context_(context) {
     out_.resize(out_.capacity() > base_ + 64 ? out_.capacity() : base_ + 256);
     p_ = out_.data() + base_;
@@ -291,7 +292,7 @@ class CompactWriter {
   void finish() {
     out_.resize(static_cast<size_t>(p_ - out_.data()));
     if (consume_) {
-      consume_(context_, std::string_view(out_).substr(base_));
+      consume_(context_, std::string_view(out_.data() + base_, out_.size() - base_));
       out_.resize(base_);
     }
   }
@@ -341,7 +342,7 @@ class CompactWriter {
     p_ = out_.data() + base_;
   }
 
-  std::string& out_;
+  Text& out_;
   const size_t base_;
   Consume consume_;
   void* context_;
@@ -390,7 +391,13 @@ void write_json_scalar(const Value& v, std::string& out) {
 }
 
 void write_json(const Value& v, std::string& out) {
-  CompactWriter writer(out);
+  CompactWriter<std::string> writer(out);
+  writer.value(v);
+  writer.finish();
+}
+
+void write_json(const Value& v, TextBuffer& out) {
+  CompactWriter<TextBuffer> writer(out);
   writer.value(v);
   writer.finish();
 }
@@ -404,7 +411,7 @@ std::string to_json(const Value& v) {
 void write_json_pieces(const Value& v, void (*consume)(void* context, std::string_view piece), void* context) {
   std::string buf;
   buf.reserve(32 * 1024);
-  CompactWriter writer(buf, consume, context);
+  CompactWriter<std::string> writer(buf, consume, context);
   writer.value(v);
   writer.finish();
 }

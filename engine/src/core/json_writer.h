@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/text_buffer.h"
 
 namespace kesvo {
 
 void write_json(const Value& v, std::string& out);
+void write_json(const Value& v, TextBuffer& out);
 std::string to_json(const Value& v);
 
 // The compact text of `v` handed to `consume(context, piece)` in pieces of

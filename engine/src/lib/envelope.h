@@ -8,14 +8,12 @@
 
 namespace kesvo {
 
-// The compact envelope text for an operation's outcome.
-std::string envelope_text(const Result<Value>& outcome);
-
 // The envelope text of a failure given as its final message.
 std::string error_envelope_text(const std::string& message);
 
 // Runs one request text (already known to be NUL-free) through reading,
-// dispatch and the envelope.
-std::string eval_request_text(std::string_view request);
+// dispatch and the envelope, and gives the reply as a NUL-terminated text
+// for the host, released with kesvo_engine_free (lib/reply.h).
+char* eval_request_reply(std::string_view request);
 
 }  // namespace kesvo

@@ -22,7 +22,7 @@ void kesvo_engine_dealloc(uint8_t* p, int32_t len) {
 
 char* kesvo_engine_eval(const char* request) {
   if (request == nullptr) return kesvo::copy_reply(kesvo::error_envelope_text("null input"));
-  return kesvo::copy_reply(kesvo::eval_request_text(std::string_view(request, std::strlen(request))));
+  return kesvo::eval_request_reply(std::string_view(request, std::strlen(request)));
 }
 
 void kesvo_engine_free(char* reply) { kesvo::release_reply(reply); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -139,6 +140,31 @@ TEST(JsonWriter, AppendsToWhatIsThere) {
   EXPECT_EQ(out.substr(0, 25), "{\"ok\":true,\"value\":[0,-1,");
   EXPECT_EQ(out.substr(out.size() - 6), "-2999]");
   EXPECT_EQ(out.find('\0'), std::string::npos);
+}
+
+// A text written into a TextBuffer after a prefix and handed over as a C
+// string, for a small document and for one that makes the buffer grow many
+// times and shrink when handed over.
+TEST(JsonWriter, TextBufferHandsOverTheText) {
+  auto hand_over = [](const Value& doc) {
+    TextBuffer buffer;
+    buffer.append("{\"ok\":true,\"value\":");
+    write_json(doc, buffer);
+    buffer.append("}");
+    char* text = buffer.release();
+    std::string out(text);
+    std::free(text);
+    EXPECT_EQ(buffer.size(), 0u);
+    return out;
+  };
+  EXPECT_EQ(hand_over(Value(Object{{"a", Value(1)}})), R"({"ok":true,"value":{"a":1}})");
+
+  Array big;
+  for (int i = 0; i < 20000; ++i) big.push_back(Value("item \"" + std::to_string(i) + "\""));
+  const std::string text = hand_over(Value(std::move(big)));
+  EXPECT_EQ(text.substr(0, 46), R"({"ok":true,"value":["item \"0\"","item \"1\"",)");
+  EXPECT_EQ(text.substr(text.size() - 19), R"(,"item \"19999\""]})");
+  EXPECT_EQ(text.size(), 328911u);
 }
 
 }  // namespace
