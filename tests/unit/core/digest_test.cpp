@@ -94,5 +94,22 @@ TEST(Utf8, ValidationLengthAndWhitespace) {
   EXPECT_EQ(trim_unicode_whitespace(" \n "), "");
 }
 
+// Long ASCII runs are checked many bytes at a time: a bad byte or a
+// character cut short at every position of every length is still found,
+// and a good character anywhere still passes.
+TEST(Utf8, EveryPositionOfLongRuns) {
+  for (size_t len = 0; len <= 80; ++len) {
+    const std::string plain(len, 'a');
+    for (size_t at = 0; at <= len; ++at) {
+      const std::string head = plain.substr(0, at);
+      const std::string tail = plain.substr(at);
+      EXPECT_FALSE(valid_utf8(head + "\xFF" + tail)) << len << " " << at;
+      EXPECT_FALSE(valid_utf8(head + "\xE4\xB8" + tail)) << len << " " << at;
+      EXPECT_TRUE(valid_utf8(head + "\xF0\x9F\x98\x80" + tail)) << len << " " << at;
+    }
+    EXPECT_TRUE(valid_utf8(plain));
+  }
+}
+
 }  // namespace
 }  // namespace kesvo
