@@ -523,6 +523,20 @@ class Reader {
       return true;
     }
 #endif
+    if (significant <= 19) {
+      // The digits are exact: the correctly rounded double comes from them
+      // and the power of ten without reading the text again, unless the
+      // value sits too close to a halfway point to tell (power2 < 0).
+      const fast_float::adjusted_mantissa am =
+          fast_float::compute_float<fast_float::binary_format<double>>(exponent - fraction, digits);
+      if (am.power2 >= 0) {
+        double d = 0;
+        fast_float::to_float(neg, am, d);
+        if (std::isinf(d)) return fail_at("number out of range", p_ - 1);
+        out = Value(d);
+        return true;
+      }
+    }
     double d = 0;
     auto r = fast_float::from_chars(start, p_, d);
     if (r.ptr != p_) return fail_at("invalid number", p_ - 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -190,8 +191,9 @@ TEST(JsonReader, NumbersAtTheEdgesOfTheFastPaths) {
 }
 
 // Every float literal reads as the double fast_float gives for it: decimals
-// of 1 to 21 digits with the point anywhere and exponents around the exact
-// powers of ten.
+// of 1 to 21 digits with the point anywhere, exponents around the exact
+// powers of ten and, for every other literal, across the whole range of
+// doubles (subnormals, and past the largest, which is out of range).
 TEST(JsonReader, FloatsMatchCorrectRounding) {
   uint64_t state = 0x2545F4914F6CDD1DULL;
   auto next = [&state] {
@@ -200,7 +202,7 @@ TEST(JsonReader, FloatsMatchCorrectRounding) {
     state ^= state << 17;
     return state;
   };
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     const int digits = 1 + static_cast<int>(next() % 21);
     std::string text = (next() & 1) ? "-" : "";
     std::string mantissa;
@@ -214,11 +216,17 @@ TEST(JsonReader, FloatsMatchCorrectRounding) {
     } else {
       text += mantissa + ".0";
     }
-    text += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+    const int exponent = i % 2 == 0 ? static_cast<int>(next() % 61) - 30 : static_cast<int>(next() % 691) - 360;
+    text += "e" + std::to_string(exponent);
     auto r = read_json(text);
-    ASSERT_TRUE(r.ok()) << text;
     double want = 0;
     fast_float::from_chars(text.data(), text.data() + text.size(), want);
+    if (std::isinf(want)) {
+      ASSERT_FALSE(r.ok()) << text;
+      EXPECT_EQ(r.error().rfind("number out of range", 0), 0u) << text;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << text;
     const double got = r->as_double();
     ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text;
   }
