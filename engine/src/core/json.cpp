@@ -1,14 +1,58 @@
 #include "core/json.h"
 
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <new>
 
 namespace kesvo {
 
 namespace {
 
-inline size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
+// The high and low halves of a full 64 x 64-bit product folded together:
+// every input bit reaches the low bits the index uses.
+inline uint64_t fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+inline uint64_t load64(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+inline uint64_t load32(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Member names are short: hashed sixteen bytes at a time, the last part
+// read as two words that may overlap, inline instead of a library call.
+inline size_t hash_key(std::string_view key) {
+  constexpr uint64_t kA = 0xa0761d6478bd642fULL;
+  constexpr uint64_t kB = 0xe7037ed1a0b428dbULL;
+  const char* p = key.data();
+  size_t n = key.size();
+  uint64_t h = n * 0x9e3779b97f4a7c15ULL;
+  while (n > 16) {
+    h = fold(load64(p) ^ kA, load64(p + 8) ^ h);
+    p += 16;
+    n -= 16;
+  }
+  uint64_t a = 0;
+  uint64_t b = 0;
+  if (n >= 8) {
+    a = load64(p);
+    b = load64(p + n - 8);
+  } else if (n >= 4) {
+    a = (load32(p) << 32) | load32(p + n - 4);
+  } else if (n > 0) {
+    a = (uint64_t{static_cast<unsigned char>(p[0])} << 16) | (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+        static_cast<unsigned char>(p[n - 1]);
+  }
+  return static_cast<size_t>(fold(a ^ kA, b ^ h ^ kB));
+}
 
 }  // namespace
 
@@ -22,9 +66,29 @@ void Value::set_text(std::string_view s) {
     rep_.small.type = Type::String;
     rep_.small.size = static_cast<uint8_t>(s.size());
     // The whole inline area is written so that copying the value never
-    // reads bytes that were not set.
+    // reads bytes that were not set. The text is copied in at most two
+    // overlapping words, not through a call for a few bytes.
     std::memset(rep_.small.text, 0, kInlineText);
-    if (!s.empty()) std::memcpy(rep_.small.text, s.data(), s.size());
+    char* to = rep_.small.text;
+    const char* from = s.data();
+    const size_t n = s.size();
+    if (n >= 8) {
+      uint64_t head;
+      uint64_t tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head;
+      uint32_t tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
     return;
   }
   void* block = pool_allocate(sizeof(LongText) + s.size());
