@@ -67,9 +67,11 @@ class Value {
   }
   Value& operator=(Value&& other) noexcept {
     if (this != &other) {
-      destroy();
-      rep_ = other.rep_;
+      // `other` may live inside this value: taken before this is released.
+      const Rep taken = other.rep_;
       other.rep_.large.type = Type::Null;
+      destroy();
+      rep_ = taken;
     }
     return *this;
   }
@@ -299,8 +301,11 @@ class Object {
   }
   Object& operator=(Object&& other) noexcept {
     if (this != &other) {
+      // `other` may live inside one of this object's members: taken before
+      // they are released.
+      Object taken(std::move(other));
       release();
-      take(other);
+      take(taken);
     }
     return *this;
   }

@@ -107,6 +107,21 @@ TEST(JsonObject, ObjectsReadFromTextGrowMoveAndCopy) {
   EXPECT_EQ(target.find("z")->as_uint(), 0u);
 }
 
+// Moving a value, or an object, over the value or object that holds it
+// takes the inner one before the outer one is released.
+TEST(JsonValue, MovingAPartOverItsWhole) {
+  Value v = read_json(R"({"a":{"b":[1,"a string longer than fourteen bytes"]},"c":2})").value();
+  v = std::move(*v.find("a"));
+  EXPECT_EQ(to_json(v), R"({"b":[1,"a string longer than fourteen bytes"]})");
+  v = std::move(v.as_object().member_at(0).value);
+  EXPECT_EQ(to_json(v), R"([1,"a string longer than fourteen bytes"])");
+
+  Value w = read_json(R"({"outer":{"inner":{"x":1,"y":"another string over fourteen"}}})").value();
+  Object& outer = w.as_object();
+  outer = std::move(outer.find("outer")->as_object());
+  EXPECT_EQ(to_json(w), R"({"inner":{"x":1,"y":"another string over fourteen"}})");
+}
+
 TEST(JsonValue, IntegersNormaliseToTheirRepresentation) {
   EXPECT_EQ(Value(5).type(), Value::Type::UInt);
   EXPECT_EQ(Value(-5).type(), Value::Type::Int);
