@@ -27,6 +27,18 @@ inline uint64_t load32(const char* p) {
   return w;
 }
 
+// Copies n bytes, from one to two words of type W, as the first and the
+// last word (which overlap when n is less than two words).
+template <class W>
+inline void copy_two_words(char* to, const char* from, size_t n) {
+  W head;
+  W tail;
+  std::memcpy(&head, from, sizeof(W));
+  std::memcpy(&tail, from + n - sizeof(W), sizeof(W));
+  std::memcpy(to, &head, sizeof(W));
+  std::memcpy(to + n - sizeof(W), &tail, sizeof(W));
+}
+
 // Member names are short: hashed sixteen bytes at a time, the last part
 // read as two words that may overlap, inline instead of a library call.
 inline size_t hash_key(std::string_view key) {
@@ -73,19 +85,9 @@ void Value::set_text(std::string_view s) {
     const char* from = s.data();
     const size_t n = s.size();
     if (n >= 8) {
-      uint64_t head;
-      uint64_t tail;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + n - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + n - 8, &tail, 8);
+      copy_two_words<uint64_t>(to, from, n);
     } else if (n >= 4) {
-      uint32_t head;
-      uint32_t tail;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + n - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + n - 4, &tail, 4);
+      copy_two_words<uint32_t>(to, from, n);
     } else {
       for (size_t i = 0; i < n; ++i) to[i] = from[i];
     }
@@ -161,11 +163,8 @@ Object::Object(const Object& other) { copy_members(other); }
 
 Object* Object::new_node(size_t room) {
   Object* o = new (pool_allocate(sizeof(Object) + room * sizeof(Member))) Object();
-  if (room != 0) {
-    o->room_ = static_cast<uint32_t>(room);
-    o->data_ = o->room_start();
-    o->capacity_ = o->room_;
-  }
+  o->room_ = static_cast<uint32_t>(room);
+  o->reset_to_room();
   return o;
 }
 
@@ -191,13 +190,27 @@ void Object::copy_members(const Object& other) {
   }
 }
 
+void Object::relocate(Member* to, Member* from, size_t n) noexcept {
+  for (size_t i = 0; i < n; ++i) {
+    new (to + i) Member(std::move(from[i]));
+    from[i].~Member();
+  }
+}
+
+void Object::reset_to_room() noexcept {
+  data_ = room_ != 0 ? room_start() : nullptr;
+  capacity_ = room_;
+}
+
+void Object::give_back_storage() noexcept {
+  if (data_ != nullptr && !in_room()) pool_release(data_, size_t{capacity_} * sizeof(Member));
+  reset_to_room();
+}
+
 void Object::grow_to(size_t n) {
   Member* storage = static_cast<Member*>(pool_allocate(n * sizeof(Member)));
-  for (uint32_t i = 0; i < size_; ++i) {
-    new (storage + i) Member(std::move(data_[i]));
-    data_[i].~Member();
-  }
-  if (data_ != nullptr && !in_room()) pool_release(data_, size_t{capacity_} * sizeof(Member));
+  relocate(storage, data_, size_);
+  give_back_storage();
   data_ = storage;
   capacity_ = static_cast<uint32_t>(n);
 }
@@ -207,10 +220,7 @@ void Object::take(Object& other) noexcept {
     // The members live in other's block, which stays with other: they move
     // one by one into this object's storage.
     reserve(other.size_);
-    for (uint32_t i = 0; i < other.size_; ++i) {
-      new (data_ + i) Member(std::move(other.data_[i]));
-      other.data_[i].~Member();
-    }
+    relocate(data_, other.data_, other.size_);
     size_ = other.size_;
     other.size_ = 0;
   } else if (other.data_ != nullptr) {
@@ -218,9 +228,8 @@ void Object::take(Object& other) noexcept {
     data_ = other.data_;
     size_ = other.size_;
     capacity_ = other.capacity_;
-    other.data_ = other.room_ != 0 ? other.room_start() : nullptr;
     other.size_ = 0;
-    other.capacity_ = other.room_;
+    other.reset_to_room();
   }
   index_ = other.index_;
   index_slots_ = other.index_slots_;
@@ -231,9 +240,7 @@ void Object::take(Object& other) noexcept {
 void Object::release() noexcept {
   for (uint32_t i = 0; i < size_; ++i) data_[i].~Member();
   size_ = 0;
-  if (data_ != nullptr && !in_room()) pool_release(data_, size_t{capacity_} * sizeof(Member));
-  data_ = room_ != 0 ? room_start() : nullptr;
-  capacity_ = room_;
+  give_back_storage();
   drop_index();
 }
 

@@ -378,6 +378,13 @@ class Object {
     return *m;
   }
   void pop_back() noexcept { data_[--size_].~Member(); }
+  // Moves n members into uninitialised storage, ending those moved from.
+  static void relocate(Member* to, Member* from, size_t n) noexcept;
+  // Points the object at its room (or at nothing), without releasing.
+  void reset_to_room() noexcept;
+  // Releases storage of the object's own, if it has any, and points the
+  // object at its room.
+  void give_back_storage() noexcept;
   void grow_to(size_t n);
   // Takes other's members and index; other is left empty.
   void take(Object& other) noexcept;
