@@ -88,6 +88,19 @@ class Value {
   static Value object();
   // An empty object with room for `room` members in its own block.
   static Value object(size_t room);
+  // Make this value, in place, an array made from `args` (as Array's
+  // constructor takes them) or an empty object with room for `room` members
+  // in its own block, and return it. Writing the value where it lives
+  // spares a copy of 16 bytes read back right after they were written in
+  // pieces, which stalls.
+  template <class... Args>
+  Array& set_array(Args&&... args) {
+    Array* a = pool_new<Array>(static_cast<Args&&>(args)...);
+    destroy();
+    set_scalar(Type::Array).a = a;
+    return *a;
+  }
+  Object& set_object(size_t room);
 
   Type type() const { return rep_.large.type; }
   bool is_null() const { return type() == Type::Null; }
@@ -417,6 +430,12 @@ inline Value Value::object(size_t room) {
   Value v;
   v.set_scalar(Type::Object).o = Object::new_node(room);
   return v;
+}
+inline Object& Value::set_object(size_t room) {
+  Object* o = Object::new_node(room);
+  destroy();
+  set_scalar(Type::Object).o = o;
+  return *o;
 }
 
 template <class KeyAt, class ValueAt>

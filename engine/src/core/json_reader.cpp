@@ -205,7 +205,7 @@ class Reader {
     if (p_ == end_) return fail_eof("EOF while parsing a list");
     if (*p_ == ']') {
       ++p_;
-      out = Value::array();
+      out.set_array();
       return true;
     }
     std::vector<Value>& items = stacks_.items;
@@ -223,7 +223,7 @@ class Reader {
       if (*p_ == ']') {
         ++p_;
         const auto first = items.begin() + static_cast<std::ptrdiff_t>(base);
-        out = Value(Array(std::make_move_iterator(first), std::make_move_iterator(items.end())));
+        out.set_array(Array(std::make_move_iterator(first), std::make_move_iterator(items.end())));
         items.erase(first, items.end());
         return true;
       }
@@ -237,7 +237,7 @@ class Reader {
     if (p_ == end_) return fail_eof("EOF while parsing an object");
     if (*p_ == '}') {
       ++p_;
-      out = Value::object();
+      out.set_object(0);
       return true;
     }
     std::vector<OpenMember>& members = stacks_.members;
@@ -285,8 +285,7 @@ class Reader {
         // The members go into the room of the object's own block.
         OpenMember* first = members.data() + base;
         const size_t n = members.size() - base;
-        out = Value::object(n);
-        out.as_object().fill(
+        out.set_object(n).fill(
             n,
             [first, &keys](size_t i) {
               const OpenMember& m = first[i];
