@@ -42,7 +42,7 @@ class Value {
                                       int> = 0>
   Value(I v) noexcept {  // NOLINT
     if constexpr (std::is_signed_v<I>) {
-      set_i64(static_cast<int64_t>(v));
+      init_i64(static_cast<int64_t>(v));
     } else {
       set_scalar(Type::UInt).u = static_cast<uint64_t>(v);
     }
@@ -101,6 +101,28 @@ class Value {
     return *a;
   }
   Object& set_object(size_t room);
+  // Make this value, in place, a null, a boolean or a number (a signed
+  // integer as from_i64 would hold it).
+  void set_null() noexcept {
+    destroy();
+    set_scalar(Type::Null).u = 0;
+  }
+  void set_bool(bool b) noexcept {
+    destroy();
+    set_scalar(Type::Bool).b = b;
+  }
+  void set_u64(uint64_t v) noexcept {
+    destroy();
+    set_scalar(Type::UInt).u = v;
+  }
+  void set_i64(int64_t v) noexcept {
+    destroy();
+    init_i64(v);
+  }
+  void set_double(double d) noexcept {
+    destroy();
+    set_scalar(Type::Double).d = d;
+  }
 
   Type type() const { return rep_.large.type; }
   bool is_null() const { return type() == Type::Null; }
@@ -207,7 +229,7 @@ class Value {
     return rep_.large.u;
   }
   void set_text(std::string_view s);
-  void set_i64(int64_t v) {
+  void init_i64(int64_t v) {
     if (v >= 0) {
       set_scalar(Type::UInt).u = static_cast<uint64_t>(v);
     } else {

@@ -174,15 +174,15 @@ class Reader {
     switch (*p_) {
       case 'n':
         if (!expect_ident("null")) return false;
-        out = Value();
+        out.set_null();
         return true;
       case 't':
         if (!expect_ident("true")) return false;
-        out = Value(true);
+        out.set_bool(true);
         return true;
       case 'f':
         if (!expect_ident("false")) return false;
-        out = Value(false);
+        out.set_bool(false);
         return true;
       default:
         if (*p_ == '-' || is_digit(*p_)) return parse_number(out);
@@ -518,7 +518,7 @@ class Reader {
     if (significant <= 19 && digits <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
       double d = static_cast<double>(digits);
       d = power < 0 ? d / kExactPow10[-power] : d * kExactPow10[power];
-      out = Value(neg ? -d : d);
+      out.set_double(neg ? -d : d);
       return true;
     }
 #endif
@@ -532,7 +532,7 @@ class Reader {
         double d = 0;
         fast_float::to_float(neg, am, d);
         if (std::isinf(d)) return fail_at("number out of range", p_ - 1);
-        out = Value(d);
+        out.set_double(d);
         return true;
       }
     }
@@ -540,7 +540,7 @@ class Reader {
     auto r = fast_float::from_chars(start, p_, d);
     if (r.ptr != p_) return fail_at("invalid number", p_ - 1);
     if (std::isinf(d)) return fail_at("number out of range", p_ - 1);
-    out = Value(d);
+    out.set_double(d);
     return true;
   }
 
@@ -549,15 +549,15 @@ class Reader {
   // below -2^63, which reads as a float.
   bool integer_literal(uint64_t magnitude, bool neg, Value& out) {
     if (!neg) {
-      out = Value::from_u64(magnitude);
+      out.set_u64(magnitude);
       return true;
     }
     if (magnitude == 0) {
-      out = Value(-0.0);
+      out.set_double(-0.0);
       return true;
     }
     if (magnitude > (uint64_t{1} << 63)) return false;
-    out = Value::from_i64(static_cast<int64_t>(0 - magnitude));
+    out.set_i64(static_cast<int64_t>(0 - magnitude));
     return true;
   }
 
