@@ -86,8 +86,6 @@ class Value {
   static Value from_double(double d) { return Value(d); }
   static Value array() { return Value(Array{}); }
   static Value object();
-  // An empty object with room for `room` members in its own block.
-  static Value object(size_t room);
   // Make this value, in place, an array made from `args` (as Array's
   // constructor takes them) or an empty object with room for `room` members
   // in its own block, and return it. Writing the value where it lives
@@ -448,11 +446,6 @@ inline Value::Value(Object&& o) {
   set_scalar(Type::Object).o = node;
 }
 inline Value Value::object() { return Value(Object{}); }
-inline Value Value::object(size_t room) {
-  Value v;
-  v.set_scalar(Type::Object).o = Object::new_node(room);
-  return v;
-}
 inline Object& Value::set_object(size_t room) {
   Object* o = Object::new_node(room);
   destroy();
