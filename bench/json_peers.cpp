@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document.h"
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
@@ -122,9 +123,23 @@ const std::string& input(const std::string& name) {
 
 constexpr unsigned kPeerFlags = rapidjson::kParseFullPrecisionFlag;
 
+// The engine reads a request into a document of its own storage, as the
+// peer does with its pool allocator.
 void parse_engine(benchmark::State& state, std::string name) {
   const std::string& text = input(name);
   if (!kesvo::read_json(text).ok()) state.SkipWithError("engine cannot read the input");
+  for (auto _ : state) {
+    kesvo::Document doc;
+    if (!doc.read(text).ok()) state.SkipWithError("engine cannot read the input");
+    benchmark::DoNotOptimize(doc.root());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// Reading into values that own their blocks (rule packs loaded from files,
+// stored states), each released on its own.
+void parse_owned(benchmark::State& state, std::string name) {
+  const std::string& text = input(name);
   for (auto _ : state) {
     auto doc = kesvo::read_json(text);
     benchmark::DoNotOptimize(doc);
@@ -222,8 +237,9 @@ void inline_call(benchmark::State& state) {
 void inline_read(benchmark::State& state) {
   const std::string& request = inline_request();
   for (auto _ : state) {
-    auto doc = kesvo::read_json(request);
-    benchmark::DoNotOptimize(doc);
+    kesvo::Document doc;
+    if (!doc.read(request).ok()) state.SkipWithError("engine cannot read the request");
+    benchmark::DoNotOptimize(doc.root());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * request.size()));
 }
@@ -324,6 +340,7 @@ void register_all() {
     const std::string name = in;
     benchmark::RegisterBenchmark(("parse/" + name + "/engine").c_str(), parse_engine, name);
     benchmark::RegisterBenchmark(("parse/" + name + "/rapidjson").c_str(), parse_peer, name);
+    benchmark::RegisterBenchmark(("parse/" + name + "/owned").c_str(), parse_owned, name);
     benchmark::RegisterBenchmark(("write/" + name + "/engine").c_str(), write_engine, name);
     benchmark::RegisterBenchmark(("write/" + name + "/rapidjson").c_str(), write_peer, name);
   }

@@ -88,10 +88,10 @@ Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view
   return driver;
 }
 
-Result<Value> dispatch(Value& request) {
+Result<Value> dispatch(const Value& request, const Document* document) {
   const OpRow* op = find_op(op_name(request));
   if (!op) return fail(ErrorKind::Invalid, "unknown engine operation");
-  OpCall call{request, nullptr, {}, 0};
+  OpCall call{request, document, nullptr, {}, 0};
   switch (op->group) {
     case OpGroup::Plain: return op->fn(call);
     case OpGroup::Ruled: {

@@ -7,6 +7,12 @@
 
 namespace kesvo {
 
-Result<Value> dispatch(Value& request);
+class Document;
+
+// `document`, when given, is the document `request` was read into: an
+// operation may keep parts of the request by sharing its storage. The
+// answer may view parts of the request, so it is used while the request
+// lives.
+Result<Value> dispatch(const Value& request, const Document* document = nullptr);
 
 }  // namespace kesvo

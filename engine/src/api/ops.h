@@ -14,9 +14,14 @@
 namespace kesvo {
 
 struct LiveDriver;
+class Document;
 
 struct OpCall {
-  Value& request;  // an operation may take parts of it over (a rule pack to install)
+  const Value& request;
+  // The document the request was read into, or null: an operation that
+  // keeps a part of the request (a rule pack to install) shares its
+  // storage rather than copying the part.
+  const Document* document = nullptr;
   const RulePackRef* rules = nullptr;  // rule-bound operations
   Shared<LiveDriver> driver;           // operations on a handle
   uint64_t handle = 0;

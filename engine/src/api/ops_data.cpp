@@ -23,37 +23,38 @@ const Value& select_quirk(const Value& request, const Value& rules, const Value&
 }  // namespace
 
 Result<Value> op_merge(OpCall& call) {
-  // The mappings are taken over from the request, not copied. While the
-  // result is empty, a mapping becomes the result as it is (merging it into
-  // an empty object gives the same members in the same order).
-  Value result = Value::object();
-  Value* mappings = call.request.find("mappings");
-  if (mappings && mappings->is_array()) {
-    for (Value& mapping : mappings->as_array()) {
-      if (!mapping.is_object()) continue;
-      if (result.as_object().empty()) {
-        result = std::move(mapping);
-      } else {
-        merge_deep(result, std::move(mapping));
-      }
+  // Merging a mapping into an empty object gives the same members in the
+  // same order, so a single mapping is the answer as it is: a view of the
+  // request, not a copy (the answer is written while the request lives).
+  // A second mapping makes the result a value of its own.
+  const Value& mappings = call.request["mappings"];
+  if (!mappings.is_array()) return Value::object();
+  const Value* first = nullptr;
+  Value result;
+  for (const Value& mapping : mappings.as_array()) {
+    if (!mapping.is_object() || mapping.as_object().empty()) continue;
+    if (!first) {
+      first = &mapping;
+      continue;
     }
+    if (result.is_null()) result = *first;
+    merge_deep(result, mapping);
   }
-  return result;
+  if (!result.is_null()) return result;
+  return first ? Value::view_of(*first) : Value::object();
 }
 
 Result<Value> op_status_quirk(OpCall& call) {
-  Value* own = call.request.find("status");
-  Value status = own ? std::move(*own) : Value();
+  Value status = call.request["status"];
   apply_status_quirk(status, call.request["quirk"]);
   return status;
 }
 
 Result<Value> op_quirk_schema(OpCall& call) {
-  Value* source = call.request.find("device");
+  const Value* source = call.request.find("device");
   if (!source || !source->is_object()) return fail(ErrorKind::Request, "device must be an object");
   const Value& quirk = select_quirk(call.request, call.rules->document(), *source);
-  // Taken over from the request; the quirk is another member or the pack's.
-  Value device = std::move(*source);
+  Value device = *source;
   normalize_device(device);
   // The device's own dpmap is edited in place; one that is not an object
   // counts as empty.

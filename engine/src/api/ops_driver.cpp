@@ -94,8 +94,10 @@ Result<Value> op_open(OpCall& call) {
   // entry, an inline one in an entry of its own, loaded like any other.
   Shared<const RulePack> rules = call.rules->entry();
   if (call.rules->is_borrowed()) {
-    std::string fingerprint = KESVO_TRY(load_rule_pack(call.rules->document()));
-    rules = make_shared<const RulePack>(RulePack{call.rules->document(), std::move(fingerprint)});
+    std::string fingerprint = call.rules->fingerprint();
+    // A copy: the request's storage would keep a whole chunk alive per
+    // driver for what is often a small pack.
+    rules = make_shared<const RulePack>(RulePack{call.rules->document(), std::move(fingerprint), nullptr});
   }
   // A core built from the same device, options and rule pack is shared.
   DriverTable& table = DriverTable::instance();

@@ -1,6 +1,7 @@
 // Rule-pack operations: layering, installation and removal.
 #include "api/ops.h"
 #include "api/rule_registry.h"
+#include "core/document.h"
 #include "rules/layering.h"
 
 namespace kesvo {
@@ -8,9 +9,12 @@ namespace kesvo {
 Result<Value> op_merge_rules(OpCall& call) { return merge_rules(call.request); }
 
 Result<Value> op_install_rules(OpCall& call) {
-  // The pack is moved out of the request: a large pack is not held twice.
-  Value* rules = call.request.find("rules");
-  return RuleRegistry::instance().install(call.request["rules_id"], rules ? std::move(*rules) : Value());
+  // The pack stays where the request was read, and the registry shares that
+  // storage: a large pack is not held twice. A request that was not read
+  // into a document gives a copy.
+  const Value& rules = call.request["rules"];
+  if (!call.document || !rules.is_held()) return RuleRegistry::instance().install(call.request["rules_id"], rules, {});
+  return RuleRegistry::instance().install(call.request["rules_id"], Value::view_of(rules), call.document->share());
 }
 
 Result<Value> op_remove_rules(OpCall& call) { return RuleRegistry::instance().remove(call.request["rules_id"]); }

@@ -19,7 +19,7 @@ RuleRegistry& RuleRegistry::instance() {
   return registry;
 }
 
-Result<Value> RuleRegistry::install(const Value& rules_id, Value document) {
+Result<Value> RuleRegistry::install(const Value& rules_id, Value document, Shared<const Arena> storage) {
   const std::string_view id = KESVO_TRY(check_rules_id(rules_id));
   {
     LockGuard guard(lock_);
@@ -32,7 +32,7 @@ Result<Value> RuleRegistry::install(const Value& rules_id, Value document) {
     }
   }
   std::string fingerprint = KESVO_TRY(load_rule_pack(document));
-  auto entry = make_shared<const RulePack>(RulePack{std::move(document), std::move(fingerprint)});
+  auto entry = make_shared<const RulePack>(RulePack{std::move(document), std::move(fingerprint), std::move(storage)});
   LockGuard guard(lock_);
   auto it = entries_.find(id);
   if (it != entries_.end()) {
@@ -66,8 +66,9 @@ Shared<const RulePack> RuleRegistry::lookup(std::string_view rules_id) {
 Result<RulePackRef> resolve_rule_pack(const Value& request) {
   const Value* inline_rules = request.find("rules");
   if (inline_rules && !inline_rules->is_null()) {
-    std::string fingerprint = KESVO_TRY(load_rule_pack(*inline_rules));
-    return RulePackRef::borrowed(*inline_rules, std::move(fingerprint));
+    // Its fingerprint is taken only by the operations that use it.
+    KESVO_CHECK(check_rule_pack(*inline_rules));
+    return RulePackRef::borrowed(*inline_rules);
   }
   Shared<const RulePack> entry = RuleRegistry::instance().lookup(request["rules_id"].string_or_empty());
   if (!entry) return fail(ErrorKind::Rules, "rules are required or rules_id is not registered");

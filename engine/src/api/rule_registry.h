@@ -19,8 +19,9 @@ namespace kesvo {
 class RuleRegistry {
  public:
   // Installs `document` under `rules_id`: true, or an error. The document
-  // is taken over (callers move a large pack in rather than copy it).
-  Result<Value> install(const Value& rules_id, Value document);
+  // is taken over; when it is a held view (Value::view_of), `storage` is
+  // the storage that holds it, so a large pack is not copied.
+  Result<Value> install(const Value& rules_id, Value document, Shared<const Arena> storage = nullptr);
   // Removes the entry: whether one was removed.
   Result<Value> remove(const Value& rules_id);
   // The entry for `rules_id`, or null when none is installed.

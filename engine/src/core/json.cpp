@@ -98,6 +98,7 @@ void Value::set_text(std::string_view s) {
   std::memcpy(t->data(), s.data(), s.size());
   rep_.large.type = Type::String;
   rep_.large.size = kLongText;
+  rep_.large.held = 0;
   rep_.large.u.t = t;
 }
 
@@ -117,6 +118,10 @@ void Value::copy_from(const Value& other) {
 }
 
 void Value::destroy_heap() noexcept {
+  if (is_held()) {
+    rep_.large.type = Type::Null;
+    return;
+  }
   switch (type()) {
     case Type::String:
       if (rep_.small.size == kLongText) {
@@ -129,6 +134,18 @@ void Value::destroy_heap() noexcept {
     default: break;
   }
   rep_.large.type = Type::Null;
+}
+
+void Value::mark_held() noexcept {
+  if (type() == Type::Object) {
+    for (Member& m : *rep_.large.u.o) {
+      Value& key = m.key.text_;
+      if (key.rep_.small.size == kLongText) key.rep_.large.held = 1;
+    }
+  }
+  if (type() == Type::Array || type() == Type::Object || (type() == Type::String && rep_.small.size == kLongText)) {
+    rep_.large.held = 1;
+  }
 }
 
 const Value* Value::find(std::string_view key) const {

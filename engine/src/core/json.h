@@ -6,6 +6,11 @@
 // insertion order: a new member goes to the end, replacing a value keeps its
 // position, and removing a member moves the last member into the gap. Large
 // objects keep a hash index so lookups stay constant-time.
+//
+// A value owns its strings, arrays and objects, except the values of a
+// document read into an arena (core/arena.h): those are held by the arena,
+// read-only, and released with it, not one by one. Copying a held value
+// gives an ordinary one; moving it moves the reference.
 #pragma once
 
 #include <cstddef>
@@ -153,6 +158,27 @@ class Value {
   const Object& as_object() const { return *rep_.large.u.o; }
   Object& as_object() { return *rep_.large.u.o; }
 
+  // Whether the value's string, array or object block is held by an arena
+  // rather than owned.
+  bool is_held() const {
+    const bool block = type() == Type::Array || type() == Type::Object ||
+                       (type() == Type::String && rep_.small.size == kLongText);
+    return block && rep_.large.held != 0;
+  }
+  // Marks the value's block, and the blocks of an object's long member
+  // names, as held by the arena they were made in: they are never released
+  // with the value. For readers that make values in an arena; the values
+  // inside an array or object are marked when they are made.
+  void mark_held() noexcept;
+  // A value standing for `v`: for a held value, the same held block (no
+  // copy; read-only, and valid while its arena lives), otherwise a copy.
+  static Value view_of(const Value& v) {
+    if (!v.is_held()) return v;
+    Value out;
+    out.rep_ = v.rep_;
+    return out;
+  }
+
   // Any number as a 64-bit float (integers rounded to the nearest double);
   // 0 for non-numbers.
   double number_as_double() const {
@@ -213,6 +239,7 @@ class Value {
   struct Large {
     Type type;
     uint8_t size;
+    uint8_t held;  // the block belongs to an arena (strings, arrays, objects)
     Payload u;
   };
   union Rep {
@@ -224,6 +251,7 @@ class Value {
   Payload& set_scalar(Type t) noexcept {
     rep_.large.type = t;
     rep_.large.size = 0;
+    rep_.large.held = 0;
     return rep_.large.u;
   }
   void set_text(std::string_view s);
@@ -280,6 +308,7 @@ class Key {
   friend std::string operator+(const Key& a, const char* b) { return a.str().append(b); }
 
  private:
+  friend class Value;
   Value text_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "core/arena.h"
 #include "core/json_scan.h"
 #include "core/platform.h"
 
@@ -80,8 +81,10 @@ struct OpenStacks {
 
 class Reader {
  public:
-  Reader(std::string_view text, OpenStacks& stacks)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), stacks_(stacks) {}
+  // With `hold`, the strings, arrays and objects made are marked as held
+  // by the arena they are made in.
+  Reader(std::string_view text, OpenStacks& stacks, bool hold)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), stacks_(stacks), hold_(hold) {}
 
   bool read_document(Value& out) {
     if (!parse_value(out, 0)) return false;
@@ -126,6 +129,7 @@ class Reader {
         std::string_view s;
         if (!parse_string(s)) return false;
         out = Value(s);
+        if (hold_) out.mark_held();
         return true;
       }
       case '{':
@@ -154,6 +158,7 @@ class Reader {
         std::string_view s;
         if (!parse_string(s)) return false;
         stack.emplace_back(key..., s);
+        if (hold_ && s.size() > Value::kInlineText) last_value(stack).mark_held();
         return true;
       }
       case '{':
@@ -206,6 +211,7 @@ class Reader {
     if (*p_ == ']') {
       ++p_;
       out.set_array();
+      if (hold_) out.mark_held();
       return true;
     }
     std::vector<Value>& items = stacks_.items;
@@ -224,6 +230,7 @@ class Reader {
         ++p_;
         const auto first = items.begin() + static_cast<std::ptrdiff_t>(base);
         out.set_array(Array(std::make_move_iterator(first), std::make_move_iterator(items.end())));
+        if (hold_) out.mark_held();
         items.erase(first, items.end());
         return true;
       }
@@ -238,6 +245,7 @@ class Reader {
     if (*p_ == '}') {
       ++p_;
       out.set_object(0);
+      if (hold_) out.mark_held();
       return true;
     }
     std::vector<OpenMember>& members = stacks_.members;
@@ -292,6 +300,7 @@ class Reader {
               return std::string_view(m.decoded_at == kPlain ? m.key : keys.data() + m.decoded_at, m.size);
             },
             [first](size_t i) -> Value&& { return std::move(first[i].value); });
+        if (hold_) out.mark_held();
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(base), members.end());
         keys.resize(keys_base);
         return true;
@@ -565,14 +574,17 @@ class Reader {
   const char* p_;
   const char* end_;
   OpenStacks& stacks_;
+  const bool hold_;
   std::string error_;
 };
 
 }  // namespace
 
-Result<Value, std::string> read_json(std::string_view text) {
+namespace {
+
+Result<Value, std::string> read_with(std::string_view text, bool hold) {
   KESVO_THREAD_LOCAL OpenStacks stacks;
-  Reader reader(text, stacks);
+  Reader reader(text, stacks, hold);
   Value out;
   const bool ok = reader.read_document(out);
   // A failed read leaves the values read so far on the stacks.
@@ -580,6 +592,15 @@ Result<Value, std::string> read_json(std::string_view text) {
   stacks.release_if_large();
   if (!ok) return fail_msg(reader.take_error());
   return out;
+}
+
+}  // namespace
+
+Result<Value, std::string> read_json(std::string_view text) { return read_with(text, false); }
+
+Result<Value, std::string> read_json(std::string_view text, Arena& arena) {
+  ArenaScope scope(arena);
+  return read_with(text, true);
 }
 
 }  // namespace kesvo

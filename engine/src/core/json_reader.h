@@ -21,4 +21,12 @@ constexpr int kMaxJsonDepth = 127;
 
 Result<Value, std::string> read_json(std::string_view text);
 
+class Arena;
+
+// The same, with every string, array and object of the value made in
+// `arena` and held by it (see core/arena.h): the value is read-only and
+// lives no longer than the arena's blocks. Reading requests this way is
+// faster, and dropping the value costs nothing.
+Result<Value, std::string> read_json(std::string_view text, Arena& arena);
+
 }  // namespace kesvo

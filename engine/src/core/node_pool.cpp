@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/arena.h"
 #include "core/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -16,6 +17,9 @@
 namespace kesvo {
 
 namespace {
+
+// The arena the thread's blocks come from, if any.
+KESVO_THREAD_LOCAL Arena* redirect = nullptr;
 
 #ifndef KESVO_POOL_PASS_THROUGH
 
@@ -65,7 +69,14 @@ KESVO_THREAD_LOCAL Closer closer;
 
 }  // namespace
 
+Arena* pool_redirect(Arena* arena) noexcept {
+  Arena* before = redirect;
+  redirect = arena;
+  return before;
+}
+
 void* pool_allocate(size_t size) {
+  if (Arena* a = redirect) return a->allocate(size);
 #ifndef KESVO_POOL_PASS_THROUGH
   if (size <= kPoolMaxBlock) {
     const size_t k = class_of(size);
@@ -90,6 +101,9 @@ void pool_release(void* p, size_t size) noexcept {
     const size_t block = (k + 1) * kStep;
     Cache& c = cache;
     if (!c.closed && c.bytes + block <= kPoolMaxCachedBytes) {
+      // A thread that only releases blocks (taken by another thread) keeps
+      // them too: its closer must run when it exits.
+      if (c.bytes == 0) closer.armed = true;
       FreeBlock* b = static_cast<FreeBlock*>(p);
       b->next = c.head[k];
       c.head[k] = b;

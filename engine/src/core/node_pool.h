@@ -21,10 +21,17 @@ namespace kesvo {
 inline constexpr size_t kPoolMaxBlock = 512;
 inline constexpr size_t kPoolMaxCachedBytes = size_t{4} << 20;
 
+class Arena;
+
 // A block of at least `size` bytes (size > 0), aligned for any value type;
-// released with the same size.
+// released with the same size. While the thread has an arena (see
+// ArenaScope in core/arena.h) blocks come from it and must not be released.
 void* pool_allocate(size_t size);
 void pool_release(void* p, size_t size) noexcept;
+
+// Sets the arena the thread's blocks come from (null: the pool) and returns
+// the one set before.
+Arena* pool_redirect(Arena* arena) noexcept;
 
 // A standard allocator over the pool, for the storage of arrays and objects.
 template <class T>

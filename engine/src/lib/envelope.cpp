@@ -1,7 +1,7 @@
 #include "lib/envelope.h"
 
 #include "api/dispatch.h"
-#include "core/json_reader.h"
+#include "core/document.h"
 #include "core/json_writer.h"
 #include "core/text_buffer.h"
 #include "core/utf8.h"
@@ -18,9 +18,12 @@ std::string error_envelope_text(const std::string& message) {
 
 char* eval_request_reply(std::string_view request) {
   if (!valid_utf8(request)) return copy_reply(error_envelope_text("invalid UTF-8"));
-  auto parsed = read_json(request);
-  if (!parsed.ok()) return copy_reply(error_envelope_text(parsed.error()));
-  const Result<Value> outcome = dispatch(parsed.value());
+  // The request is read into storage of its own, released at once when the
+  // reply is written; an operation that keeps a part of it shares that
+  // storage instead of copying the part.
+  Document document;
+  if (auto read = document.read(request); !read.ok()) return copy_reply(error_envelope_text(read.error()));
+  const Result<Value> outcome = dispatch(document.root(), &document);
   if (!outcome.ok()) return copy_reply(error_envelope_text(rendered_message(outcome.error())));
   // A success is written where the host will read it: no copy of the text.
   TextBuffer reply;

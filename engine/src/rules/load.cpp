@@ -16,12 +16,16 @@ std::string rule_pack_fingerprint(const Value& document) {
   return hex_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
-Result<std::string> load_rule_pack(const Value& document) {
+Status check_rule_pack(const Value& document) {
   // The version check comes first, so a document that is not an object fails
   // here too. Only the integer literal 1 counts.
   const Value& version = document["version"];
   if (!version.is_uint() || version.as_uint() != 1) return fail(ErrorKind::Rules, "unsupported rule version");
-  KESVO_CHECK(validate_rule_pack(document));
+  return validate_rule_pack(document);
+}
+
+Result<std::string> load_rule_pack(const Value& document) {
+  KESVO_CHECK(check_rule_pack(document));
   return rule_pack_fingerprint(document);
 }
 

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "core/arena.h"
 #include "core/json.h"
+#include "core/platform.h"
 #include "core/result.h"
 
 namespace kesvo {
@@ -13,6 +15,9 @@ namespace kesvo {
 struct RulePack {
   Value document;
   std::string fingerprint;
+  // The storage `document` is held by when it views a request's document
+  // (installed without a copy); null when the pack owns its document.
+  Shared<const Arena> storage;
 };
 
 // The fingerprint of a document: SHA-256 of its compact JSON text, as 64
@@ -22,5 +27,7 @@ std::string rule_pack_fingerprint(const Value& document);
 // Loads a document as a rule pack: version check, validation, fingerprint.
 // Every failure is a Rules error.
 Result<std::string> load_rule_pack(const Value& document);
+// The same checks without the fingerprint.
+Status check_rule_pack(const Value& document);
 
 }  // namespace kesvo
