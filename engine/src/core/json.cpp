@@ -118,33 +118,29 @@ void Value::copy_from(const Value& other) {
 }
 
 void Value::destroy_heap() noexcept {
-  if (is_held()) {
-    rep_.large.type = Type::Null;
-    return;
-  }
+  // A held block is released with its arena.
   switch (type()) {
     case Type::String:
-      if (rep_.small.size == kLongText) {
+      if (rep_.small.size == kLongText && rep_.large.held == 0) {
         LongText* t = rep_.large.u.t;
         pool_release(t, sizeof(LongText) + t->size);
       }
       break;
-    case Type::Array: pool_delete(rep_.large.u.a); break;
-    case Type::Object: Object::delete_node(rep_.large.u.o); break;
+    case Type::Array:
+      if (rep_.large.held == 0) pool_delete(rep_.large.u.a);
+      break;
+    case Type::Object:
+      if (rep_.large.held == 0) Object::delete_node(rep_.large.u.o);
+      break;
     default: break;
   }
   rep_.large.type = Type::Null;
 }
 
-void Value::mark_held() noexcept {
-  if (type() == Type::Object) {
-    for (Member& m : *rep_.large.u.o) {
-      Value& key = m.key.text_;
-      if (key.rep_.small.size == kLongText) key.rep_.large.held = 1;
-    }
-  }
-  if (type() == Type::Array || type() == Type::Object || (type() == Type::String && rep_.small.size == kLongText)) {
-    rep_.large.held = 1;
+void Value::hold_keys() noexcept {
+  for (Member& m : *rep_.large.u.o) {
+    Value& key = m.key.text_;
+    if (key.rep_.small.size == kLongText) key.rep_.large.held = 1;
   }
 }
 

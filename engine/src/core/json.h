@@ -160,16 +160,15 @@ class Value {
 
   // Whether the value's string, array or object block is held by an arena
   // rather than owned.
-  bool is_held() const {
-    const bool block = type() == Type::Array || type() == Type::Object ||
-                       (type() == Type::String && rep_.small.size == kLongText);
-    return block && rep_.large.held != 0;
-  }
+  bool is_held() const { return has_block() && rep_.large.held != 0; }
   // Marks the value's block, and the blocks of an object's long member
   // names, as held by the arena they were made in: they are never released
   // with the value. For readers that make values in an arena; the values
   // inside an array or object are marked when they are made.
-  void mark_held() noexcept;
+  void mark_held() noexcept {
+    if (type() == Type::Object) hold_keys();
+    if (has_block()) rep_.large.held = 1;
+  }
   // A value standing for `v`: for a held value, the same held block (no
   // copy; read-only, and valid while its arena lives), otherwise a copy.
   static Value view_of(const Value& v) {
@@ -248,6 +247,13 @@ class Value {
   };
   static_assert(sizeof(Rep) == 16);
 
+  // Whether the value has a block of its own: a long string, an array or
+  // an object.
+  bool has_block() const {
+    return type() == Type::Array || type() == Type::Object || (type() == Type::String && rep_.small.size == kLongText);
+  }
+  // Marks the blocks of an object's long member names as held.
+  void hold_keys() noexcept;
   Payload& set_scalar(Type t) noexcept {
     rep_.large.type = t;
     rep_.large.size = 0;
