@@ -137,6 +137,25 @@ void Value::destroy_heap() noexcept {
   rep_.large.type = Type::Null;
 }
 
+Value Value::view_of(const Value& v, int own_levels) {
+  if (own_levels <= 0 || !v.is_held()) return view_of(v);
+  if (v.is_object()) {
+    const Object& from = v.as_object();
+    Object o;
+    o.reserve(from.size());
+    for (const Member& m : from) o.append_new(m.key, view_of(m.value, own_levels - 1));
+    return Value(std::move(o));
+  }
+  if (v.is_array()) {
+    const Array& from = v.as_array();
+    Array a;
+    a.reserve(from.size());
+    for (const Value& item : from) a.push_back(view_of(item, own_levels - 1));
+    return Value(std::move(a));
+  }
+  return view_of(v);
+}
+
 void Value::hold_keys() noexcept {
   for (Member& m : *rep_.large.u.o) {
     Value& key = m.key.text_;

@@ -177,6 +177,11 @@ class Value {
     out.rep_ = v.rep_;
     return out;
   }
+  // The same, with the arrays and objects of the first `own_levels` levels
+  // made anew, so that their members may be set, replaced or removed; what
+  // lies deeper is viewed and must not be changed. For editing a few
+  // levels of a held value without copying all of it.
+  static Value view_of(const Value& v, int own_levels);
 
   // Any number as a 64-bit float (integers rounded to the nearest double);
   // 0 for non-numbers.

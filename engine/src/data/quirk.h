@@ -20,6 +20,9 @@ void normalize_device(Value& device);
 // written. Fails with an Invalid error when something that must be written
 // into is present but not an object (the device, `dpmap`, a DP table or
 // "type_overrides").
+// It sets, replaces and removes members of the device, of its tables and of
+// `dpmap`, and changes nothing deeper (a caller may hand it a device whose
+// deeper values are read-only views).
 Status apply_quirk(Value& device, Value& dpmap, const Value& quirk);
 
 // Applies the quirk's "MapInitialStatus" operations to a status object in

@@ -96,6 +96,42 @@ TEST(Document, SharedStorageOutlivesTheDocument) {
   storage.reset();
 }
 
+// The first levels of a view are the value's own: changing them leaves
+// the document as it was; deeper values stay views of the document.
+TEST(Document, ViewWithOwnLevels) {
+  Document doc;
+  const std::string text =
+      "{\"device\":{\"id\":\"an id longer than fourteen bytes\",\"status\":{\"a\":[1,2],\"b\":2},"
+      "\"list\":[{\"x\":1}]}}";
+  ASSERT_TRUE(doc.read(text).ok());
+  const Value& source = doc.root()["device"];
+
+  Value two = Value::view_of(source, 2);
+  EXPECT_FALSE(two.is_held());
+  EXPECT_FALSE(two["status"].is_held());
+  EXPECT_FALSE(two["list"].is_held());
+  EXPECT_TRUE(two["status"]["a"].is_held());
+  EXPECT_TRUE(two["list"].at(0).is_held());
+  EXPECT_EQ(two["id"].as_string().data(), source["id"].as_string().data());
+  Object& status = two.find("status")->as_object();
+  status.set("c", Value(3));
+  status.erase("a");
+  status.set("b", Value("replaced"));
+  two.member("id") = Value("new");
+  for (int i = 0; i < 20; ++i) two.find("list")->as_array().push_back(Value(i));
+  EXPECT_EQ(to_json(two),
+            "{\"id\":\"new\",\"status\":{\"c\":3,\"b\":\"replaced\"},"
+            "\"list\":[{\"x\":1},0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]}");
+  EXPECT_EQ(to_json(doc.root()), text);
+
+  const Value zero = Value::view_of(source, 0);
+  EXPECT_TRUE(zero.is_held());
+  // An owned value is copied whatever the levels.
+  const Value owned = Value::view_of(two, 1);
+  EXPECT_FALSE(owned["status"].is_held());
+  EXPECT_EQ(to_json(owned), to_json(two));
+}
+
 // Blocks larger than a chunk's share get chunks of their own; reading
 // documents one after another reuses the chunks.
 TEST(Document, LargeBlocksAndRepeatedReads) {
