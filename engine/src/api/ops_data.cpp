@@ -45,8 +45,8 @@ Result<Value> op_merge(OpCall& call) {
 }
 
 Result<Value> op_status_quirk(OpCall& call) {
-  // The quirk sets members of the status only: its values are viewed.
-  Value status = Value::view_of(call.request["status"], 1);
+  // The status is viewed: the quirk makes it its own if it changes it.
+  Value status = Value::view_of(call.request["status"]);
   apply_status_quirk(status, call.request["quirk"]);
   return status;
 }
@@ -55,9 +55,9 @@ Result<Value> op_quirk_schema(OpCall& call) {
   const Value* source = call.request.find("device");
   if (!source || !source->is_object()) return fail(ErrorKind::Request, "device must be an object");
   const Value& quirk = select_quirk(call.request, call.rules->document(), *source);
-  // The quirk changes the device's members and the members of its tables,
-  // nothing deeper: below those two levels the request is viewed.
-  Value device = Value::view_of(*source, 2);
+  // The device is viewed: the quirk makes its own only the levels it
+  // changes.
+  Value device = Value::view_of(*source);
   normalize_device(device);
   // The device's own dpmap is edited in place; one that is not an object
   // counts as empty.

@@ -139,21 +139,31 @@ void Value::destroy_heap() noexcept {
 
 Value Value::view_of(const Value& v, int own_levels) {
   if (own_levels <= 0 || !v.is_held()) return view_of(v);
+  Value out;
   if (v.is_object()) {
+    // Made at its size in one block; the keys of a held object are held
+    // or inline, so each is taken as its representation.
     const Object& from = v.as_object();
-    Object o;
-    o.reserve(from.size());
-    for (const Member& m : from) o.append_new(m.key, view_of(m.value, own_levels - 1));
-    return Value(std::move(o));
-  }
-  if (v.is_array()) {
+    Object* node = Object::new_node(from.size_);
+    for (const Member& m : from) {
+      Member& to = node->emplace_back(std::string_view(), view_of(m.value, own_levels - 1));
+      to.key.text_.rep_ = m.key.text_.rep_;
+    }
+    if (from.index_slots_ != 0) {
+      node->index_ = static_cast<uint32_t*>(pool_allocate(from.index_slots_ * sizeof(uint32_t)));
+      std::memcpy(node->index_, from.index_, from.index_slots_ * sizeof(uint32_t));
+      node->index_slots_ = from.index_slots_;
+    }
+    out.set_scalar(Type::Object).o = node;
+  } else if (v.is_array()) {
     const Array& from = v.as_array();
-    Array a;
-    a.reserve(from.size());
-    for (const Value& item : from) a.push_back(view_of(item, own_levels - 1));
-    return Value(std::move(a));
+    Array& to = out.set_array();
+    to.reserve(from.size());
+    for (const Value& item : from) to.push_back(view_of(item, own_levels - 1));
+  } else {
+    out = view_of(v);
   }
-  return view_of(v);
+  return out;
 }
 
 void Value::hold_keys() noexcept {

@@ -12,17 +12,26 @@ namespace kesvo {
 
 namespace {
 
+// The device, its tables and the dpmap may be read-only views of a request
+// (held values): each is made a value of its own, one level deep, before
+// it is changed. Deeper values are never changed, so they stay views.
+Object& own_object(Value& object) {
+  if (object.is_held()) object = Value::view_of(object, 1);
+  return object.as_object();
+}
+
 // The object stored under `name`, created when absent or null.
 Result<Object*> writable_member(Value& owner, std::string_view name) {
-  Value& member = owner.as_object()[name];
+  Value& member = own_object(owner)[name];
   if (member.is_null()) member = Value::object();
   if (!member.is_object()) return fail(ErrorKind::Invalid, std::string(name) + " must be an object");
-  return &member.as_object();
+  return &own_object(member);
 }
 
 void remove_member(Value& owner, std::string_view table, std::string_view code) {
   Value* t = owner.find(table);
-  if (t && t->is_object()) t->as_object().erase(code);
+  if (!t || !t->is_object() || !t->as_object().contains(code)) return;
+  own_object(*t).erase(code);
 }
 
 // Compact JSON text of a dpid, or the string itself when it is one.
@@ -74,6 +83,7 @@ void remove_dp(Value& device, Object& dpmap, const Value& op, std::string_view c
 }  // namespace
 
 void normalize_device(Value& device) {
+  if (device.is_object()) own_object(device);
   for (std::string_view table : {"function", "status_range", "status"}) {
     Value& member = device.member(table);
     if (!member.is_object()) member = Value::object();
@@ -87,7 +97,8 @@ Status apply_quirk(Value& device, Value& dpmap, const Value& quirk) {
   if (!device.is_object()) return fail(ErrorKind::Invalid, "device must be an object");
   if (dpmap.is_null()) dpmap = Value::object();
   if (!dpmap.is_object()) return fail(ErrorKind::Invalid, "dpmap must be an object");
-  Object& map = dpmap.as_object();
+  own_object(device);
+  Object& map = own_object(dpmap);
   for (const Value& op : ops.as_array()) {
     const Value* when = op.find("when");
     if (when && !truthy(eval_quirk_condition(*when, device["status"]))) continue;
@@ -110,7 +121,6 @@ Status apply_quirk(Value& device, Value& dpmap, const Value& quirk) {
 void apply_status_quirk(Value& status, const Value& quirk) {
   const Value& ops = quirk["ops"];
   if (!ops.is_array() || !status.is_object()) return;
-  Object& s = status.as_object();
   for (const Value& op : ops.as_array()) {
     if (op["op"].string_or_empty() != "MapInitialStatus") continue;
     const std::string_view code = op["code"].string_or_empty();
@@ -119,7 +129,7 @@ void apply_status_quirk(Value& status, const Value& quirk) {
     const Value& current = std::as_const(status)[code];
     for (const Value& pair : mapping.as_array()) {
       if (loose_equal(current, pair.at(0))) {
-        s.set(code, pair.at(1));
+        own_object(status).set(code, pair.at(1));
         break;
       }
     }

@@ -20,9 +20,10 @@ void normalize_device(Value& device);
 // written. Fails with an Invalid error when something that must be written
 // into is present but not an object (the device, `dpmap`, a DP table or
 // "type_overrides").
-// It sets, replaces and removes members of the device, of its tables and of
-// `dpmap`, and changes nothing deeper (a caller may hand it a device whose
-// deeper values are read-only views).
+// The device, its tables and `dpmap` may be read-only views of a request
+// (Value::view_of): each is made a value of its own, one level deep, before
+// it is changed, and nothing deeper is changed. The same holds for
+// normalize_device and for the status of apply_status_quirk.
 Status apply_quirk(Value& device, Value& dpmap, const Value& quirk);
 
 // Applies the quirk's "MapInitialStatus" operations to a status object in

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/document.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "data/device_info.h"
@@ -79,13 +80,28 @@ TEST(Quirk, NormaliseMakesTheThreeTablesObjects) {
 }
 
 // Applies a quirk to a normalised device and shows device and dpmap.
-std::string quirked(const char* device_text, const char* dpmap_text, const char* quirk_text) {
-  Value device = J(device_text);
+std::string quirked_values(Value device, Value dpmap, const Value& quirk) {
   normalize_device(device);
-  Value dpmap = J(dpmap_text);
-  Status s = apply_quirk(device, dpmap, J(quirk_text));
+  Status s = apply_quirk(device, dpmap, quirk);
   if (!s.ok()) return "error: " + s.error().message;
   return to_json(device) + " " + to_json(dpmap);
+}
+
+// The quirk applied to a device and dpmap of their own, and again to
+// read-only views of a request holding them: both give the same, and the
+// request is left as it was.
+std::string quirked(const char* device_text, const char* dpmap_text, const char* quirk_text) {
+  const Value quirk = J(quirk_text);
+  const std::string owned = quirked_values(J(device_text), J(dpmap_text), quirk);
+  Document request;
+  const std::string text = std::string("[") + device_text + "," + dpmap_text + "]";
+  EXPECT_TRUE(request.read(text).ok());
+  const std::string before = to_json(request.root());
+  const std::string viewed =
+      quirked_values(Value::view_of(request.root().at(0)), Value::view_of(request.root().at(1)), quirk);
+  EXPECT_EQ(viewed, owned) << "applied to views of " << text;
+  EXPECT_EQ(to_json(request.root()), before);
+  return owned;
 }
 
 TEST(Quirk, DefineDpModes) {
@@ -241,9 +257,18 @@ TEST(Quirk, StatusQuirkTable) {
       {"[1]", R"([{"op":"MapInitialStatus","code":"c","mapping":[[null,2]]}])", "[1]"},
   };
   for (const Case& c : cases) {
+    const Value quirk = J(std::string(R"({"ops":)") + c.ops + "}");
     Value status = J(c.status);
-    apply_status_quirk(status, J(std::string(R"({"ops":)") + c.ops + "}"));
+    apply_status_quirk(status, quirk);
     EXPECT_EQ(to_json(status), c.expected) << c.ops;
+    // The same on a read-only view of a request, which stays as it was.
+    Document request;
+    ASSERT_TRUE(request.read(c.status).ok());
+    const std::string before = to_json(request.root());
+    Value view = Value::view_of(request.root());
+    apply_status_quirk(view, quirk);
+    EXPECT_EQ(to_json(view), c.expected) << c.ops;
+    EXPECT_EQ(to_json(request.root()), before) << c.ops;
   }
 }
 
