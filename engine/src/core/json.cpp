@@ -137,33 +137,38 @@ void Value::destroy_heap() noexcept {
   rep_.large.type = Type::Null;
 }
 
-Value Value::view_of(const Value& v, int own_levels) {
-  if (own_levels <= 0 || !v.is_held()) return view_of(v);
-  Value out;
+void Value::view_into(const Value& v, int own_levels) {
+  if (v.is_held() || !v.has_block()) {
+    rep_ = v.rep_;
+  } else {
+    copy_from(v);
+    return;
+  }
+  if (own_levels <= 0) return;
   if (v.is_object()) {
     // Made at its size in one block; the keys of a held object are held
     // or inline, so each is taken as its representation.
     const Object& from = v.as_object();
     Object* node = Object::new_node(from.size_);
+    Member* to = node->data_;
     for (const Member& m : from) {
-      Member& to = node->emplace_back(std::string_view(), view_of(m.value, own_levels - 1));
-      to.key.text_.rep_ = m.key.text_.rep_;
+      Member* made = new (to++) Member(Key(), Value());
+      made->key.text_.rep_ = m.key.text_.rep_;
+      made->value.view_into(m.value, own_levels - 1);
     }
+    node->size_ = from.size_;
     if (from.index_slots_ != 0) {
       node->index_ = static_cast<uint32_t*>(pool_allocate(from.index_slots_ * sizeof(uint32_t)));
       std::memcpy(node->index_, from.index_, from.index_slots_ * sizeof(uint32_t));
       node->index_slots_ = from.index_slots_;
     }
-    out.set_scalar(Type::Object).o = node;
+    set_scalar(Type::Object).o = node;
   } else if (v.is_array()) {
     const Array& from = v.as_array();
-    Array& to = out.set_array();
-    to.reserve(from.size());
-    for (const Value& item : from) to.push_back(view_of(item, own_levels - 1));
-  } else {
-    out = view_of(v);
+    Array* to = pool_new<Array>(from.size());
+    for (size_t i = 0; i < from.size(); ++i) (*to)[i].view_into(from[i], own_levels - 1);
+    set_scalar(Type::Array).a = to;
   }
-  return out;
 }
 
 void Value::hold_keys() noexcept {

@@ -181,7 +181,21 @@ class Value {
   // made anew, so that their members may be set, replaced or removed; what
   // lies deeper is viewed and must not be changed. For editing a few
   // levels of a held value without copying all of it.
-  static Value view_of(const Value& v, int own_levels);
+  static Value view_of(const Value& v, int own_levels) {
+    Value out;
+    out.view_into(v, own_levels);
+    return out;
+  }
+  // Makes a held value, in place, what view_of(value, own_levels) gives:
+  // its first levels its own, deeper ones viewed. An owned value is left
+  // as it is.
+  void make_own(int own_levels) {
+    if (!is_held() || own_levels <= 0) return;
+    Value held;
+    held.rep_ = rep_;  // a view: releasing it releases nothing
+    rep_.large.type = Type::Null;
+    view_into(held, own_levels);
+  }
 
   // Any number as a 64-bit float (integers rounded to the nearest double);
   // 0 for non-numbers.
@@ -259,6 +273,10 @@ class Value {
   }
   // Marks the blocks of an object's long member names as held.
   void hold_keys() noexcept;
+  // Makes this null value what view_of(v, own_levels) gives, in place: a
+  // value made elsewhere and then moved here would be read back right after
+  // it was written in pieces, which stalls.
+  void view_into(const Value& v, int own_levels);
   Payload& set_scalar(Type t) noexcept {
     rep_.large.type = t;
     rep_.large.size = 0;
@@ -320,6 +338,8 @@ class Key {
 
  private:
   friend class Value;
+  // An empty key, for Value to give the representation of another.
+  Key() = default;
   Value text_;
 };
 

@@ -16,7 +16,7 @@ namespace {
 // (held values): each is made a value of its own, one level deep, before
 // it is changed. Deeper values are never changed, so they stay views.
 Object& own_object(Value& object) {
-  if (object.is_held()) object = Value::view_of(object, 1);
+  object.make_own(1);
   return object.as_object();
 }
 
