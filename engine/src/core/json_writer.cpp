@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/json_scan.h"
+#include "core/shortest_digits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,62 +20,49 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 
 // Room for any number: the longest double text is 24 bytes, the longest
-// integer 20.
-constexpr size_t kNumberRoom = 32;
+// integer 20; a double is written with fixed runs that may reach 35 bytes.
+constexpr size_t kNumberRoom = 40;
 
 // The shortest round-trip text of a finite double at `p`; see format_double.
 char* format_finite_double(double d, char* p) {
-  // Shortest round-trip digits in scientific form: "D[.DDD]e[+-]XX".
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  const char* q = buf;
-  const char* end = r.ptr;
-  if (*q == '-') {
-    *p++ = '-';
-    ++q;
+  if (std::signbit(d)) *p++ = '-';
+  if (d == 0) {
+    std::memcpy(p, "0.0", 3);
+    return p + 3;
   }
-  char digits[24];
-  size_t n = 0;
-  while (q < end && *q != 'e') {
-    if (*q != '.') digits[n++] = *q;
-    ++q;
-  }
-  int exp10 = 0;
-  if (q < end) {
-    ++q;  // 'e'
-    bool neg = false;
-    if (*q == '+' || *q == '-') neg = (*q++ == '-');
-    while (q < end) exp10 = exp10 * 10 + (*q++ - '0');
-    if (neg) exp10 = -exp10;
-  }
-  const int point = exp10 + 1;  // value = 0.digits x 10^point
+  const ShortestDigits s = shortest_digits(d);
+  const char* const digits = s.digits;
+  const int n = s.count;
+  const int point = s.point;  // value = 0.digits x 10^point
+  // Digits and zeros are moved in fixed runs of 16 (n <= 17), not by
+  // calls for a few bytes: what lands past the text is overwritten or left
+  // in the room the caller reserved.
   if (point > -5 && point <= 16) {
     if (point <= 0) {
-      *p++ = '0';
-      *p++ = '.';
-      std::memset(p, '0', static_cast<size_t>(-point));
-      p += -point;
-      std::memcpy(p, digits, n);
+      std::memcpy(p, "0.0000", 6);
+      p += 2 - point;
+      std::memcpy(p, digits, 16);
+      std::memcpy(p + 16, digits + 16, 1);
       p += n;
-    } else if (static_cast<size_t>(point) >= n) {
-      std::memcpy(p, digits, n);
+    } else if (point >= n) {
+      std::memcpy(p, digits, 16);
       p += n;
-      std::memset(p, '0', static_cast<size_t>(point) - n);
-      p += static_cast<size_t>(point) - n;
-      *p++ = '.';
-      *p++ = '0';
+      std::memset(p, '0', 16);
+      p += point - n;
+      std::memcpy(p, ".0", 2);
+      p += 2;
     } else {
-      std::memcpy(p, digits, static_cast<size_t>(point));
+      std::memcpy(p, digits, 16);
       p += point;
       *p++ = '.';
-      std::memcpy(p, digits + point, n - static_cast<size_t>(point));
-      p += n - static_cast<size_t>(point);
+      std::memcpy(p, digits + point, 16);
+      p += n - point;
     }
   } else {
     *p++ = digits[0];
     if (n > 1) {
       *p++ = '.';
-      std::memcpy(p, digits + 1, n - 1);
+      std::memcpy(p, digits + 1, 16);
       p += n - 1;
     }
     *p++ = 'e';
