@@ -152,9 +152,14 @@ void Value::view_into(const Value& v, int own_levels) {
     Object* node = Object::new_node(from.size_);
     Member* to = node->data_;
     for (const Member& m : from) {
-      Member* made = new (to++) Member(Key(), Value());
-      made->key.text_.rep_ = m.key.text_.rep_;
-      made->value.view_into(m.value, own_levels - 1);
+      if (own_levels > 1 || (m.value.has_block() && !m.value.is_held())) {
+        Member* made = new (to) Member(Key(), Value());
+        made->key.text_.rep_ = m.key.text_.rep_;
+        made->value.view_into(m.value, own_levels - 1);
+      } else {
+        std::memcpy(static_cast<void*>(to), &m, sizeof(Member));
+      }
+      ++to;
     }
     node->size_ = from.size_;
     if (from.index_slots_ != 0) {
