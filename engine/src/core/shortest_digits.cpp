@@ -24,7 +24,8 @@ constexpr char kTwoDigits[] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-// The digits of m (>= 1), none dropped; returns their count.
+// The digits of m (>= 1), none dropped; returns their count. (Faster here
+// than std::to_chars, which measures the length first.)
 int write_integer(uint64_t m, char* out) {
   char tmp[20];
   char* p = tmp + sizeof tmp;
@@ -43,6 +44,16 @@ int write_integer(uint64_t m, char* out) {
   const int n = static_cast<int>(tmp + sizeof tmp - p);
   std::memcpy(out, p, static_cast<size_t>(n));
   return n;
+}
+
+// Sets `out` to the digits of m (>= 1), k of them after the point, and
+// gives true.
+bool set_digits(uint64_t m, int k, ShortestDigits& out) {
+  int n = write_integer(m, out.digits);
+  out.point = n - k;
+  while (n > 1 && out.digits[n - 1] == '0') --n;
+  out.count = n;
+  return true;
 }
 
 // Numbers with few decimals (most data: 21.5, 0.25, -12.125) without the
@@ -74,11 +85,7 @@ bool few_decimals(double d, ShortestDigits& out, int& stop) {
     const double m = (scaled + 0x1p52) - 0x1p52;
     if (std::fabs(scaled - m) > spacing_twice * kPow10[k] || m / kPow10[k] != d) continue;
     if (m < 1) return false;
-    int n = write_integer(static_cast<uint64_t>(m), out.digits);
-    out.point = n - k;
-    while (n > 1 && out.digits[n - 1] == '0') --n;
-    out.count = n;
-    return true;
+    return set_digits(static_cast<uint64_t>(m), k, out);
   }
   stop = 18;
   return false;
@@ -119,11 +126,7 @@ bool many_decimals(double d, int start, ShortestDigits& out) {
     if (rest == half) return false;
     const u128 m = (middle >> shift) + (rest > half ? 1 : 0);
     if (m < first || m > last || m >> 64 != 0) return false;
-    int n = write_integer(static_cast<uint64_t>(m), out.digits);
-    out.point = n - k;
-    while (n > 1 && out.digits[n - 1] == '0') --n;
-    out.count = n;
-    return true;
+    return set_digits(static_cast<uint64_t>(m), k, out);
   }
   return false;
 }

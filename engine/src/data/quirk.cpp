@@ -20,9 +20,10 @@ Object& own_object(Value& object) {
   return object.as_object();
 }
 
-// The object stored under `name`, created when absent or null.
+// The object stored under `name` in the device (already its own), created
+// when absent or null.
 Result<Object*> writable_member(Value& owner, std::string_view name) {
-  Value& member = own_object(owner)[name];
+  Value& member = owner.as_object()[name];
   if (member.is_null()) member = Value::object();
   if (!member.is_object()) return fail(ErrorKind::Invalid, std::string(name) + " must be an object");
   return &own_object(member);
