@@ -25,9 +25,9 @@
 #include <malloc.h>
 #endif
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "driver/build.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "kesvo_engine.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/json_reader.h"
 #include "expr/eval.h"
+#include "json/json_reader.h"
 
 namespace {
 

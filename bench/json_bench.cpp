@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
-#include "core/json.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "core/sha256.h"
+#include "json/document.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "kesvo_engine.h"
 #include "rules/rule_pack.h"
 #include "sample_pack.h"

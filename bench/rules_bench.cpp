@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/json.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "kesvo_engine.h"
 #include "rules/rule_pack.h"
 #include "rules/validate.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo_bench {
 

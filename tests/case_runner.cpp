@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/json_reader.h"
+#include "json/json_reader.h"
 #include "kesvo_engine.h"
 #include "support/table.h"
 

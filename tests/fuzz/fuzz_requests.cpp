@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json_writer.h"
+#include "json/json_writer.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "core/utf8.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "kesvo_engine.h"
 
 namespace kesvo::fuzz {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo::test {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "core/json.h"
-#include "core/json_reader.h"
+#include "json/json.h"
+#include "json/json_reader.h"
 
 namespace kesvo {
 

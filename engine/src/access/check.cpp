@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/json_writer.h"
-#include "core/plain_decimal.h"
-#include "core/value_rules.h"
+#include "json/json_writer.h"
+#include "json/plain_decimal.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
+#include "json/json.h"
 #include "machine/messages.h"
 
 namespace kesvo {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "assembly/source.h"
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

@@ -4,8 +4,8 @@
 #include <span>
 
 #include "assembly/binding.h"
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

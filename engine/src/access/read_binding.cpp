@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "access/layout_row.h"
-#include "core/json_writer.h"
-#include "core/value_rules.h"
 #include "data/dp_codec.h"
 #include "entity/plan_context.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

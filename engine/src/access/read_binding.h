@@ -12,8 +12,8 @@
 
 #include "access/plan_state.h"
 #include "assembly/binding.h"
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

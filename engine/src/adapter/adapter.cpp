@@ -3,10 +3,10 @@
 #include "adapter/local_strategy.h"
 #include "adapter/strategy.h"
 #include "adapter/strategy_support.h"
-#include "core/json_messages.h"
-#include "core/json_writer.h"
-#include "core/value_rules.h"
 #include "data/dp_kind.h"
+#include "json/json_messages.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "adapter/colour.h"
 #include "adapter/strategy_families.h"
 #include "adapter/strategy_support.h"
-#include "core/value_rules.h"
+#include "data/colour.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "adapter/electricity_record.h"
 #include "adapter/strategy_families.h"
 #include "adapter/strategy_support.h"
-#include "core/value_rules.h"
 #include "data/dp_kind.h"
+#include "data/electricity_record.h"
+#include "json/value_rules.h"
 
 namespace kesvo::strategies {
 

@@ -4,8 +4,8 @@
 
 #include "adapter/strategy_families.h"
 #include "adapter/strategy_support.h"
-#include "core/json_writer.h"
-#include "core/value_rules.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo::strategies {
 

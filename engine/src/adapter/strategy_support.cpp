@@ -7,9 +7,9 @@
 
 #include "core/base64.h"
 #include "core/hex.h"
-#include "core/json_writer.h"
-#include "core/value_rules.h"
 #include "data/dp_kind.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -10,7 +10,7 @@
 #include "adapter/strategy_families.h"
 #include "adapter/strategy_support.h"
 #include "core/base64.h"
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo::strategies {
 

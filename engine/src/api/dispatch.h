@@ -2,8 +2,8 @@
 // the operation needs, and runs it.
 #pragma once
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

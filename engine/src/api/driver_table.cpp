@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/json_writer.h"
 #include "core/sha256.h"
+#include "json/json_writer.h"
 
 namespace kesvo {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/json.h"
 #include "core/platform.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "api/rule_pack_ref.h"
-#include "core/json.h"
 #include "core/platform.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

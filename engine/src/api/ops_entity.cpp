@@ -5,12 +5,12 @@
 #include "adapter/adapter.h"
 #include "api/ops.h"
 #include "api/request.h"
-#include "core/value_rules.h"
 #include "entity/action.h"
 #include "entity/classify.h"
 #include "entity/entity_state.h"
 #include "entity/on_update.h"
 #include "entity/plan_context.h"
+#include "json/value_rules.h"
 #include "plan/plan.h"
 
 namespace kesvo {

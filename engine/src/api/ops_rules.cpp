@@ -1,7 +1,7 @@
 // Rule-pack operations: layering, installation and removal.
 #include "api/ops.h"
 #include "api/rule_registry.h"
-#include "core/document.h"
+#include "json/document.h"
 #include "rules/layering.h"
 
 namespace kesvo {

@@ -1,6 +1,6 @@
 #include "api/request.h"
 
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/json.h"
-#include "core/platform.h"
 #include "api/rule_pack_ref.h"
+#include "core/platform.h"
 #include "core/result.h"
+#include "json/json.h"
 #include "rules/rule_pack.h"
 
 namespace kesvo {

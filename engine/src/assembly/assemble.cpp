@@ -7,11 +7,11 @@
 
 #include "core/unicode_case.h"
 #include "core/utf8.h"
-#include "core/value_rules.h"
 #include "data/merge.h"
 #include "entity/held_variables.h"
 #include "entity/plan_context.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

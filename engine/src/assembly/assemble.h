@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "assembly/assembly.h"
-#include "core/json.h"
 #include "core/result.h"
 #include "expr/eval.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "assembly/binding_map.h"
-#include "core/json.h"
 #include "core/result.h"
 #include "cover/cover.h"
+#include "json/json.h"
 
 namespace kesvo {
 

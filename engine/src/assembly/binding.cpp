@@ -1,6 +1,6 @@
 #include "assembly/binding.h"
 
-#include "core/record_reader.h"
+#include "json/record_reader.h"
 
 namespace kesvo {
 

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <variant>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "cover/motion.h"
 #include "data/role.h"
+#include "json/json.h"
 
 namespace kesvo {
 

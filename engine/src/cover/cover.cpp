@@ -1,7 +1,7 @@
 #include "cover/cover.h"
 
-#include "core/json_messages.h"
-#include "core/record_reader.h"
+#include "json/json_messages.h"
+#include "json/record_reader.h"
 
 namespace kesvo {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
+#include "cover/cover_settings.h"
 #include "data/role.h"
-#include "overrides/cover_settings.h"
+#include "json/json.h"
 
 namespace kesvo {
 

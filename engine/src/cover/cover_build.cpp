@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "core/value_rules.h"
 #include "expr/eval.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
 #include "cover/cover.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

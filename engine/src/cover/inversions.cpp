@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/value_rules.h"
 #include "data/word_map.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

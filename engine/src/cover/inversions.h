@@ -4,8 +4,8 @@
 #pragma once
 
 #include "adapter/adapter.h"
-#include "core/json.h"
 #include "cover/cover.h"
+#include "json/json.h"
 
 namespace kesvo {
 

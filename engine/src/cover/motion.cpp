@@ -1,8 +1,8 @@
 #include "cover/motion.h"
 
-#include "core/json_messages.h"
-#include "core/record_reader.h"
-#include "core/value_rules.h"
+#include "json/json_messages.h"
+#include "json/record_reader.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
 #include "core/result.h"
-#include "overrides/cover_settings.h"
+#include "cover/cover_settings.h"
+#include "json/json.h"
 
 namespace kesvo {
 

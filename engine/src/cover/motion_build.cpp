@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/value_rules.h"
 #include "data/word_map.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

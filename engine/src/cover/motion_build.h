@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "cover/cover.h"
 #include "cover/motion.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

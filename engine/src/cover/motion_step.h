@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
 #include "cover/motion.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/json.h"
 #include "cover/cover.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -1,8 +1,8 @@
 #include "cover/setting.h"
 
-#include "core/json_messages.h"
-#include "core/record_reader.h"
-#include "overrides/cover_settings.h"
+#include "cover/cover_settings.h"
+#include "json/json_messages.h"
+#include "json/record_reader.h"
 
 namespace kesvo {
 

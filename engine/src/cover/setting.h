@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "cover/cover_build.h"
+#include "cover/cover_settings.h"
 #include "cover/motion_build.h"
-#include "overrides/cover_settings.h"
 
 namespace kesvo {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "cover/cover.h"
 #include "cover/setting.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -1,6 +1,6 @@
 #include "data/device_info.h"
 
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -3,7 +3,7 @@
 // manufacturer, otherwise from the rule pack and the device description.
 #pragma once
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "data/role.h"
+#include "json/json.h"
 
 namespace kesvo {
 

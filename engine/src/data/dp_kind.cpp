@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/json_reader.h"
-#include "core/value_rules.h"
+#include "json/json_reader.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

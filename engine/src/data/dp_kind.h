@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -1,7 +1,7 @@
 // Merging of JSON objects, shared by device utilities and overrides.
 #pragma once
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "core/json_writer.h"
-#include "core/value_rules.h"
 #include "data/quirk_condition.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -3,8 +3,8 @@
 // the description, and the initial-status quirk (MapInitialStatus).
 #pragma once
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

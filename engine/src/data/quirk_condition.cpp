@@ -1,6 +1,6 @@
 #include "data/quirk_condition.h"
 
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -2,7 +2,7 @@
 // device's status.
 #pragma once
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo {
 

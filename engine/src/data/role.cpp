@@ -1,7 +1,7 @@
 #include "data/role.h"
 
-#include "core/json_messages.h"
-#include "core/value_rules.h"
+#include "json/json_messages.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

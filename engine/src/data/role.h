@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "data/dp_kind.h"
+#include "json/json.h"
 
 namespace kesvo {
 

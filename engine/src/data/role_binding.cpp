@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/utf8.h"
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "data/dp_kind.h"
 #include "data/role.h"
+#include "json/json.h"
 
 namespace kesvo {
 

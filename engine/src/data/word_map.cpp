@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

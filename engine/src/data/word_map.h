@@ -2,8 +2,8 @@
 // and stop), chosen from the rule pack's named maps.
 #pragma once
 
-#include "core/json.h"
 #include "data/role.h"
+#include "json/json.h"
 
 namespace kesvo {
 

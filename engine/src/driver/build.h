@@ -12,10 +12,10 @@
 // switches, the property patches and the host's own blocks.
 #pragma once
 
-#include "core/json.h"
 #include "core/result.h"
 #include "driver/driver.h"
 #include "driver/options.h"
+#include "json/json.h"
 
 namespace kesvo {
 

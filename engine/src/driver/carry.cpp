@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/json_messages.h"
-#include "core/record_reader.h"
+#include "json/json_messages.h"
+#include "json/record_reader.h"
 
 namespace kesvo {
 

@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "driver/driver.h"
+#include "json/json.h"
 
 namespace kesvo {
 

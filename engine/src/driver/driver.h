@@ -22,12 +22,12 @@
 
 #include "adapter/adapter.h"
 #include "assembly/assembly.h"
-#include "core/json.h"
 #include "core/platform.h"
 #include "cover/cover.h"
+#include "cover/cover_settings.h"
 #include "cover/motion.h"
 #include "cover/setting.h"
-#include "overrides/cover_settings.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "driver/outputs.h"
+#include "json/json.h"
 #include "machine/messages.h"
 
 namespace kesvo {

@@ -5,11 +5,11 @@
 // it was.
 #pragma once
 
-#include "core/json.h"
 #include "core/platform.h"
 #include "core/result.h"
 #include "driver/driver.h"
 #include "driver/settings.h"
+#include "json/json.h"
 #include "machine/messages.h"
 #include "rules/rule_pack.h"
 

@@ -12,10 +12,10 @@
 
 #include <cstddef>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "driver/driver.h"
 #include "driver/outputs.h"
+#include "json/json.h"
 #include "machine/machine.h"
 
 namespace kesvo {

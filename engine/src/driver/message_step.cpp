@@ -10,13 +10,13 @@
 #include "access/read_binding.h"
 #include "adapter/adapter.h"
 #include "assembly/source.h"
-#include "core/value_rules.h"
 #include "cover/motion_step.h"
 #include "data/merge.h"
 #include "driver/input_steps.h"
 #include "driver/machine_step.h"
 #include "driver/running_binding.h"
 #include "entity/event.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -2,8 +2,8 @@
 // "create" and "open"). Absent or null means all defaults.
 #pragma once
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -5,8 +5,8 @@
 
 #include "adapter/adapter.h"
 #include "assembly/source.h"
-#include "core/value_rules.h"
 #include "cover/cover_build.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

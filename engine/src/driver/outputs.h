@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "cover/motion_step.h"
 #include "driver/driver.h"
+#include "json/json.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
 

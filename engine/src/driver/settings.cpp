@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "assembly/source.h"
-#include "core/value_rules.h"
 #include "cover/cover_build.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "driver/driver.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-#include "core/value_rules.h"
 #include "cover/motion_step.h"
 #include "driver/input_steps.h"
 #include "driver/machine_step.h"
 #include "driver/outputs.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

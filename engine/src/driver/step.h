@@ -18,9 +18,9 @@
 
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "driver/driver.h"
+#include "json/json.h"
 #include "machine/messages.h"
 
 namespace kesvo {

@@ -1,8 +1,8 @@
 #include "entity/action.h"
 
-#include "core/json_writer.h"
 #include "entity/entity_state.h"
 #include "entity/held_variables.h"
+#include "json/json_writer.h"
 #include "plan/plan.h"
 
 namespace kesvo {

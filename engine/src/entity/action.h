@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "entity/plan_context.h"
 #include "expr/eval.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "adapter/adapter.h"
-#include "core/value_rules.h"
 #include "data/dp_codec.h"
 #include "data/dp_kind.h"
 #include "data/merge.h"
 #include "entity/step_statements.h"
 #include "expr/builtins.h"
 #include "expr/eval.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "expr/eval.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

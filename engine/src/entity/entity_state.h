@@ -3,8 +3,8 @@
 // and event detection all read it.
 #pragma once
 
-#include "core/json.h"
 #include "expr/eval.h"
+#include "json/json.h"
 
 namespace kesvo {
 

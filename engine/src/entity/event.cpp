@@ -1,8 +1,8 @@
 #include "entity/event.h"
 
-#include "core/value_rules.h"
 #include "entity/entity_state.h"
 #include "entity/plan_context.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

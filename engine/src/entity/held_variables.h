@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
 #include "expr/eval.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/value_rules.h"
 #include "entity/event.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

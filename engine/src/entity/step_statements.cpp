@@ -1,9 +1,9 @@
 #include "entity/step_statements.h"
 
-#include "core/json_writer.h"
-#include "core/value_rules.h"
 #include "data/role_binding.h"
 #include "expr/eval.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

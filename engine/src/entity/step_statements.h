@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "entity/held_variables.h"
 #include "expr/eval.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "expr/eval.h"
 #include "expr/functions.h"
 #include "expr/op_table.h"
+#include "json/json.h"
 
 namespace kesvo::expr {
 

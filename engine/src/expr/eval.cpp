@@ -2,8 +2,8 @@
 // special forms and the dispatch of function operations.
 #include "expr/eval.h"
 
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

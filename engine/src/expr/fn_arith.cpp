@@ -2,8 +2,8 @@
 // results become null and whole results integers.
 #include <cmath>
 
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo::expr {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "core/hex.h"
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo::expr {
 

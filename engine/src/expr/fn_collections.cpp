@@ -2,8 +2,8 @@
 // copy whole arguments and so run the size pre-check first.
 #include <algorithm>
 
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo::expr {
 

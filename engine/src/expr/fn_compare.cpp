@@ -1,6 +1,6 @@
 // Comparison and test functions.
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo::expr {
 

@@ -2,13 +2,13 @@
 // hue/saturation <-> RGB colour conversions.
 #include <cmath>
 
-#include "adapter/colour.h"
-#include "adapter/electricity_record.h"
 #include "core/base64.h"
 #include "core/hex.h"
 #include "core/utf8.h"
-#include "core/value_rules.h"
+#include "data/colour.h"
+#include "data/electricity_record.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo::expr {
 

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "core/unicode_case.h"
 #include "core/utf8.h"
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 
 namespace kesvo::expr {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

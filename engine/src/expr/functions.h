@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/json.h"
 #include "expr/eval.h"
+#include "json/json.h"
 
 namespace kesvo {
 

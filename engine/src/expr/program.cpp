@@ -1,7 +1,7 @@
 // The program executor with its built-in statements "if", "$use" and
 // "let", and template references.
-#include "core/value_rules.h"
 #include "expr/builtins.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -1,10 +1,10 @@
 #include "lib/envelope.h"
 
 #include "api/dispatch.h"
-#include "core/document.h"
-#include "core/json_writer.h"
-#include "core/text_buffer.h"
 #include "core/utf8.h"
+#include "json/document.h"
+#include "json/json_writer.h"
+#include "json/text_buffer.h"
 #include "lib/reply.h"
 
 namespace kesvo {

@@ -1,7 +1,7 @@
 #include "machine/messages.h"
 
-#include "core/json_messages.h"
-#include "core/json_writer.h"
+#include "json/json_messages.h"
+#include "json/json_writer.h"
 
 namespace kesvo {
 

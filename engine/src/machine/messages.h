@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

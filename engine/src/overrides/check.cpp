@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core/value_rules.h"
 #include "data/dp_kind.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

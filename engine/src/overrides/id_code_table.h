@@ -2,7 +2,7 @@
 // in: every dpid the device is known to feed, by its text.
 #pragma once
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -2,7 +2,7 @@
 // adapter, right after the adapter is built from the resolved device.
 #pragma once
 
-#include "core/json.h"
+#include "json/json.h"
 
 namespace kesvo {
 

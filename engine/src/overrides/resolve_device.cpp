@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/value_rules.h"
 #include "data/device_info.h"
 #include "data/dp_kind.h"
 #include "data/merge.h"
 #include "data/quirk.h"
+#include "json/value_rules.h"
 #include "overrides/check.h"
 #include "overrides/id_code_table.h"
 

@@ -14,8 +14,8 @@
 // "dp" (definitions and renames), "remap" aliases, "remove".
 #pragma once
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

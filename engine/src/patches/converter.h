@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "assembly/assembly.h"
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

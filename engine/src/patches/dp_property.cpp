@@ -6,8 +6,8 @@
 
 #include "assembly/binding.h"
 #include "assembly/source.h"
-#include "core/value_rules.h"
 #include "data/role.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

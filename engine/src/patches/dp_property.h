@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "assembly/assembly.h"
-#include "core/json.h"
 #include "core/result.h"
 #include "data/dp_kind.h"
+#include "json/json.h"
 #include "plan/plan.h"
 
 namespace kesvo {

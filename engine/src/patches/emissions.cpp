@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "access/read_binding.h"
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

@@ -3,8 +3,8 @@
 // nothing.
 #pragma once
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 #include "machine/machine.h"
 
 namespace kesvo {

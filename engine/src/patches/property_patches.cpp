@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 #include "patches/dp_property.h"
 
 namespace kesvo {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/json_messages.h"
-#include "core/json_writer.h"
-#include "core/record_reader.h"
-#include "core/value_rules.h"
 #include "data/dp_codec.h"
+#include "json/json_messages.h"
+#include "json/json_writer.h"
+#include "json/record_reader.h"
+#include "json/value_rules.h"
 
 namespace kesvo {
 

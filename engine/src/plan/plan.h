@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
 #include "data/role.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -8,8 +8,8 @@
 // Any other object merges recursively; any other value replaces.
 #pragma once
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

@@ -1,6 +1,6 @@
 #include "core/hex.h"
-#include "core/json_writer.h"
 #include "core/sha256.h"
+#include "json/json_writer.h"
 #include "rules/rule_pack.h"
 #include "rules/validate.h"
 

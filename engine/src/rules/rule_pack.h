@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/arena.h"
-#include "core/json.h"
 #include "core/platform.h"
 #include "core/result.h"
+#include "json/arena.h"
+#include "json/json.h"
 
 namespace kesvo {
 

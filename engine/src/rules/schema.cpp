@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "core/platform.h"
 #include "core/utf8.h"
-#include "core/value_rules.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 #include "rule_pack_schema_json.h"
 
 namespace kesvo {

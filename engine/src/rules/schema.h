@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/json.h"
 #include "core/result.h"
+#include "json/json.h"
 
 namespace kesvo {
 

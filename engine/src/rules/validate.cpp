@@ -1,6 +1,6 @@
 #include "rules/validate.h"
 
-#include "overrides/cover_settings.h"
+#include "cover/cover_settings.h"
 #include "overrides/check.h"
 #include "rules/schema.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "access/read_binding.h"
-#include "core/json_writer.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "adapter/strategy.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
-#include "core/value_rules.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "json/value_rules.h"
 #include "support/test_json.h"
 
 namespace kesvo {

@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "adapter/colour.h"
 #include "adapter/strategy_support.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "data/colour.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "api/rule_registry.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "core/sha256.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "rules/rule_pack.h"
 #include "support/test_json.h"
 

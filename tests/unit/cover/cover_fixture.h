@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "cover/cover.h"
+#include "json/json.h"
 #include "plan/plan.h"
 #include "support/test_json.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "adapter/adapter.h"
-#include "core/json_writer.h"
 #include "cover/cover_build.h"
 #include "cover/inversions.h"
+#include "json/json_writer.h"
 #include "unit/cover/cover_fixture.h"
 
 namespace kesvo {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json_writer.h"
 #include "cover/motion.h"
 #include "cover/motion_step.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

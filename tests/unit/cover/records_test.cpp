@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/json_writer.h"
 #include "cover/cover.h"
 #include "cover/motion.h"
 #include "cover/setting.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

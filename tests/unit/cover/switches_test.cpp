@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json_writer.h"
 #include "cover/cover_build.h"
 #include "cover/switches.h"
+#include "json/json_writer.h"
 #include "unit/cover/cover_fixture.h"
 
 namespace kesvo {

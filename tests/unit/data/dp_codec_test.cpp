@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "data/dp_codec.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "core/document.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "data/device_info.h"
 #include "data/quirk.h"
 #include "data/quirk_condition.h"
 #include "data/word_map.h"
+#include "json/document.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

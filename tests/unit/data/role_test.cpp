@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "data/role.h"
 #include "data/role_binding.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/json.h"
 #include "driver/build.h"
 #include "driver/driver.h"
+#include "json/json.h"
 #include "support/test_json.h"
 
 namespace kesvo::driver_test {

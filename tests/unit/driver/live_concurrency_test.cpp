@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "driver_fixture.h"
 #include "kesvo_engine.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/json_writer.h"
 #include "cover/cover_build.h"
 #include "driver/settings.h"
 #include "driver/step.h"
+#include "json/json_writer.h"
 #include "driver_fixture.h"
 
 namespace kesvo {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json_writer.h"
 #include "driver/outputs.h"
 #include "driver/step.h"
+#include "json/json_writer.h"
 #include "driver_fixture.h"
 
 namespace kesvo {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "entity/classify.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

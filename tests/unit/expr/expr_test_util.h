@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "expr/eval.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "support/table.h"
 #include "support/test_json.h"
 

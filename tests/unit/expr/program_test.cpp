@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value_rules.h"
+#include "json/value_rules.h"
 #include "expr_test_util.h"
 
 namespace kesvo::expr_test {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "unit/driver/driver_fixture.h"
 #include "kesvo_engine.h"
 #include "support/table.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
 #include "support/test_json.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/json_reader.h"
+#include "json/json_reader.h"
 #include "overrides/check.h"
 #include "support/test_json.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/json_writer.h"
+#include "json/json_writer.h"
 #include "overrides/resolve_device.h"
 #include "support/test_json.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/json_writer.h"
+#include "json/json_writer.h"
 #include "patches/emissions.h"
 #include "support/test_json.h"
 

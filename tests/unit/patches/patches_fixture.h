@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "assembly/assembly.h"
-#include "core/json_writer.h"
 #include "core/result.h"
+#include "json/json_writer.h"
 #include "support/test_json.h"
 
 namespace kesvo {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "plan/plan.h"
 #include "support/test_json.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "rules/layering.h"
 #include "support/test_json.h"
 

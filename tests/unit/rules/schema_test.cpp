@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "rules/schema.h"
 #include "support/test_json.h"
 
