@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/hex.h"
 #include "core/result.h"
+#include "core/round_decimals.h"
+#include "core/utf8.h"
 #include "json/json.h"
 
 namespace kesvo {
@@ -18,12 +21,6 @@ namespace kesvo {
 // The raw text of a DP value: the string itself, or the empty text for any
 // other value.
 inline std::string_view raw_text(const Value& raw) { return raw.string_or_empty(); }
-
-// Whether byte position `pos` of `s` starts a character (or is the end):
-// false inside a multi-byte UTF-8 sequence.
-inline bool is_char_boundary(std::string_view s, size_t pos) {
-  return pos >= s.size() || (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
-}
 
 // A value that may hold its structure as JSON text (an engine value written
 // by a host, a config member): a string is parsed (null when it does not
@@ -42,22 +39,10 @@ class EmbeddedJson {
   const Value* ref_ = nullptr;
 };
 
-// The unsigned hexadecimal field of `s` between byte positions a and b, both
-// clipped to the text (so a field beyond the end is empty and reads 0). An
-// optional single leading "+" is allowed; any other character, a boundary
-// inside a multi-byte character and a value above 2^64 - 1 fail with
-// "invalid hex". The integer is returned as the nearest double.
-Result<double, std::string> hex_field(std::string_view s, size_t a, size_t b);
-
 // The bytes of a base64 DP value: only strings decode; characters outside
 // the base64 alphabet and "=" are dropped first, the rest must be canonical
 // padded base64. Nothing on any failure.
 std::optional<std::string> decode_base64(const Value& raw);
-
-// x rounded to `digits` decimals: written in fixed-point notation, correctly
-// rounded from the exact binary value with ties to even, and read back.
-// Non-finite values come back unchanged.
-double round_to(double x, int digits);
 
 // Rounds to the nearest integer (ties to even), then converts like to_i64:
 // saturating, NaN 0.

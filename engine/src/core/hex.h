@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace kesvo {
 
 // Pairs of hex digits (either case) to bytes; an odd number of digits or any
@@ -27,5 +29,12 @@ inline int hex_digit_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// The unsigned hexadecimal field of `s` between byte positions a and b, both
+// clipped to the text (so a field beyond the end is empty and reads 0). An
+// optional single leading "+" is allowed; any other character, a boundary
+// inside a multi-byte character and a value above 2^64 - 1 fail with
+// "invalid hex". The integer is returned as the nearest double.
+Result<double, std::string> hex_field(std::string_view s, size_t a, size_t b);
 
 }  // namespace kesvo

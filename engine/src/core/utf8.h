@@ -25,6 +25,12 @@ void utf8_append(uint32_t cp, std::string& out);
 // Whether a scalar value is Unicode white space (the White_Space property).
 bool is_unicode_whitespace(uint32_t cp);
 
+// Whether byte position `pos` of `s` starts a character (or is the end):
+// false inside a multi-byte UTF-8 sequence.
+inline bool is_char_boundary(std::string_view s, size_t pos) {
+  return pos >= s.size() || (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
+}
+
 // Text without leading and trailing Unicode white space.
 std::string_view trim_unicode_whitespace(std::string_view s);
 

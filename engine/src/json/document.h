@@ -15,14 +15,17 @@
 
 #include "core/platform.h"
 #include "core/result.h"
-#include "json/arena.h"
 #include "json/json.h"
 
 namespace kesvo {
 
+// The storage of a document (json/arena.h, private to the json floor).
+class Arena;
+
 class Document {
  public:
-  Document() = default;
+  Document();
+  ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -36,8 +39,13 @@ class Document {
   Shared<const Arena> share() const;
 
  private:
-  // The root is released before the storage it is held by.
-  mutable Arena arena_;
+  Arena& arena() const;
+
+  // The arena itself, kept in place so that reading a request costs no heap
+  // call for it; its type is complete only inside the json floor, which
+  // builds and destroys it here (document.cpp checks that it fits). The
+  // root is released before the storage it is held by.
+  alignas(void*) mutable unsigned char arena_[3 * sizeof(void*)];
   mutable Shared<const Arena> shared_;
   Value root_;
 };

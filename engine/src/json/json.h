@@ -22,13 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include "json/node_pool.h"
+#include "json/pool_allocator.h"
 
 namespace kesvo {
 
 class Value;
 class Object;
-// Items in order. Its storage comes from the value pool (json/node_pool.h).
+// Items in order. Its storage comes from the value pool (json/pool_allocator.h).
 using Array = std::vector<Value, PoolAllocator<Value>>;
 
 class Value {

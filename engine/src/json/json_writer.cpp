@@ -8,6 +8,7 @@
 
 #include "json/json_scan.h"
 #include "json/shortest_digits.h"
+#include "json/text_buffer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -388,6 +389,14 @@ void write_json(const Value& v, TextBuffer& out) {
   CompactWriter<TextBuffer> writer(out);
   writer.value(v);
   writer.finish();
+}
+
+char* write_json_c_string(std::string_view prefix, const Value& v, std::string_view suffix) {
+  TextBuffer text;
+  text.append(prefix);
+  write_json(v, text);
+  text.append(suffix);
+  return text.release();
 }
 
 std::string to_json(const Value& v) {

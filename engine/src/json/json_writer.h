@@ -8,13 +8,19 @@
 #include <string_view>
 
 #include "json/json.h"
-#include "json/text_buffer.h"
 
 namespace kesvo {
+
+class TextBuffer;  // json/text_buffer.h, private to the json floor
 
 void write_json(const Value& v, std::string& out);
 void write_json(const Value& v, TextBuffer& out);
 std::string to_json(const Value& v);
+
+// `prefix`, the compact text of `v` and `suffix` in one malloc block ended
+// with a NUL, for a C caller that releases it with free(). The text is
+// written in place and handed over without a copy.
+char* write_json_c_string(std::string_view prefix, const Value& v, std::string_view suffix);
 
 // The compact text of `v` handed to `consume(context, piece)` in pieces of
 // about 16 KB, so a large document can be digested without its whole text

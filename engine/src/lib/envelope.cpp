@@ -4,7 +4,6 @@
 #include "core/utf8.h"
 #include "json/document.h"
 #include "json/json_writer.h"
-#include "json/text_buffer.h"
 #include "lib/reply.h"
 
 namespace kesvo {
@@ -26,11 +25,7 @@ char* eval_request_reply(std::string_view request) {
   const Result<Value> outcome = dispatch(document.root(), &document);
   if (!outcome.ok()) return copy_reply(error_envelope_text(rendered_message(outcome.error())));
   // A success is written where the host will read it: no copy of the text.
-  TextBuffer reply;
-  reply.append("{\"ok\":true,\"value\":");
-  write_json(outcome.value(), reply);
-  reply.append("}");
-  return reply.release();
+  return write_json_c_string("{\"ok\":true,\"value\":", outcome.value(), "}");
 }
 
 }  // namespace kesvo

@@ -7,7 +7,7 @@
 
 #include "core/platform.h"
 #include "core/result.h"
-#include "json/arena.h"
+#include "json/document.h"
 #include "json/json.h"
 
 namespace kesvo {

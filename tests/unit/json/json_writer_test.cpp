@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json/json_writer.h"
+#include "json/text_buffer.h"
 
 namespace kesvo {
 namespace {
