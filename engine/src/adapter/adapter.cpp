@@ -12,8 +12,6 @@ namespace kesvo {
 
 namespace {
 
-constexpr std::string_view kMembers[4] = {"entries", "enum_ranges", "unsupported", "remaps"};
-
 Result<void, std::string> check_entries(const Object& entries) {
   for (const Member& m : entries) {
     const Value& e = m.value;
@@ -32,27 +30,47 @@ Result<void, std::string> check_entries(const Object& entries) {
   return {};
 }
 
-Result<void, std::string> check_member(std::string_view name, const Object& table) {
-  if (name == "entries") {
-    auto r = check_entries(table);
-    if (!r.ok()) return fail_msg("entries: " + r.error());
-  } else if (name == "unsupported") {
-    for (const Member& m : table) {
-      if (!m.value.is_string()) {
-        return fail_msg("unsupported: " + json_quoted(m.key) + ": expected a strategy name, found " +
-                        std::string(json_type_phrase(m.value)));
-      }
-    }
-  } else if (name == "remaps") {
-    for (const Member& m : table) {
-      if (!m.value.is_object()) {
-        return fail_msg("remaps: " + json_quoted(m.key) + ": expected a remap object, found " +
-                        std::string(json_type_phrase(m.value)));
-      }
+Result<void, std::string> check_unsupported(const Object& table) {
+  for (const Member& m : table) {
+    if (!m.value.is_string()) {
+      return fail_msg("unsupported: " + json_quoted(m.key) + ": expected a strategy name, found " +
+                      std::string(json_type_phrase(m.value)));
     }
   }
   return {};
 }
+
+Result<void, std::string> check_remaps(const Object& table) {
+  for (const Member& m : table) {
+    if (!m.value.is_object()) {
+      return fail_msg("remaps: " + json_quoted(m.key) + ": expected a remap object, found " +
+                      std::string(json_type_phrase(m.value)));
+    }
+  }
+  return {};
+}
+
+Result<void, std::string> check_entries_member(const Object& table) {
+  auto r = check_entries(table);
+  if (!r.ok()) return fail_msg("entries: " + r.error());
+  return {};
+}
+
+// The adapter's JSON form, defined once: each member is one of the four
+// tables, an object, with the checks its contents must pass when read back.
+struct AdapterMember {
+  std::string_view name;
+  Object Adapter::*owned;
+  const Object* AdapterView::*view;
+  Result<void, std::string> (*check)(const Object& table);  // null: any contents
+};
+
+constexpr AdapterMember kMembers[] = {
+    {"entries", &Adapter::entries, &AdapterView::entries, check_entries_member},
+    {"enum_ranges", &Adapter::enum_ranges, &AdapterView::enum_ranges, nullptr},
+    {"unsupported", &Adapter::unsupported, &AdapterView::unsupported, check_unsupported},
+    {"remaps", &Adapter::remaps, &AdapterView::remaps, check_remaps},
+};
 
 bool listed(const Value& strategies, std::string_view name) {
   if (!strategies.is_array()) return false;
@@ -104,43 +122,38 @@ Status write_one(AdapterView a, const Value& command, Object& out) {
 
 Value adapter_to_json(const Adapter& adapter) {
   Object o;
-  o.reserve(4);
-  o.append_new("entries", Value(adapter.entries));
-  o.append_new("enum_ranges", Value(adapter.enum_ranges));
-  o.append_new("unsupported", Value(adapter.unsupported));
-  o.append_new("remaps", Value(adapter.remaps));
+  o.reserve(std::size(kMembers));
+  for (const AdapterMember& m : kMembers) o.append_new(m.name, Value(adapter.*m.owned));
   return Value(std::move(o));
 }
 
 Value adapter_to_json(Adapter&& adapter) {
   Object o;
-  o.reserve(4);
-  o.append_new("entries", Value(std::move(adapter.entries)));
-  o.append_new("enum_ranges", Value(std::move(adapter.enum_ranges)));
-  o.append_new("unsupported", Value(std::move(adapter.unsupported)));
-  o.append_new("remaps", Value(std::move(adapter.remaps)));
+  o.reserve(std::size(kMembers));
+  for (const AdapterMember& m : kMembers) o.append_new(m.name, Value(std::move(adapter.*m.owned)));
   return Value(std::move(o));
 }
 
 Result<AdapterView, std::string> adapter_view_from_json(const Value& json) {
   if (!json.is_object()) return fail_msg("expected an adapter object, found " + std::string(json_type_phrase(json)));
-  const Object* tables[4];
-  for (size_t i = 0; i < 4; ++i) {
-    const Value* v = json.find(kMembers[i]);
-    if (!v) return fail_msg(missing_field_message(kMembers[i]));
+  AdapterView view{};
+  for (const AdapterMember& m : kMembers) {
+    const Value* v = json.find(m.name);
+    if (!v) return fail_msg(missing_field_message(m.name));
     if (!v->is_object()) {
-      return fail_msg(std::string(kMembers[i]) + ": expected an object, found " + std::string(json_type_phrase(*v)));
+      return fail_msg(std::string(m.name) + ": expected an object, found " + std::string(json_type_phrase(*v)));
     }
-    tables[i] = &v->as_object();
-    auto checked = check_member(kMembers[i], *tables[i]);
-    if (!checked.ok()) return std::move(checked).failure();
+    if (m.check) KESVO_CHECK(m.check(v->as_object()));
+    view.*m.view = &v->as_object();
   }
-  return AdapterView{tables[0], tables[1], tables[2], tables[3]};
+  return view;
 }
 
 Result<Adapter, std::string> adapter_from_json(const Value& json) {
   const AdapterView v = KESVO_TRY(adapter_view_from_json(json));
-  return Adapter{*v.entries, *v.enum_ranges, *v.unsupported, *v.remaps};
+  Adapter a;
+  for (const AdapterMember& m : kMembers) a.*m.owned = *(v.*m.view);
+  return a;
 }
 
 Result<const Object*, std::string> entries_view_from_json(const Value& json) {

@@ -1,60 +1,71 @@
 #include "assembly/assembly.h"
 
 #include "json/json_messages.h"
-#include "json/record_reader.h"
+#include "json/record_fields.h"
 
 namespace kesvo {
 
 namespace {
 
-Result<BindingMap, std::string> read_bindings(const Object& json) {
-  BindingMap bindings;
-  bindings.reserve(json.size());
-  for (const Member& m : json) {
-    Binding b = KESVO_TRY(in_member(json_quoted(m.key), binding_from_json(m.value)));
-    // Member names of a JSON object are unique.
-    bindings.append_new(m.key.str(), std::move(b));
-  }
-  return bindings;
-}
+// What an assembly is written from: the assembly, and the delta slots
+// written for its bindings (the bindings' own where `slots` has none).
+struct AssemblyOut {
+  const Assembly& record;
+  std::span<const DeltaSlot> slots;
+};
 
-Result<std::vector<std::string>, std::string> read_unsupported(const Array& json) {
-  std::vector<std::string> out;
-  out.reserve(json.size());
-  for (const Value& item : json) {
-    if (!item.is_string()) {
-      return fail_msg("unsupported: expected an array of strings, found an item that is " +
-                      std::string(json_type_phrase(item)));
+struct BindingsCodec {
+  static Value write(const BindingMap& bindings, std::span<const DeltaSlot> slots) {
+    Object o;
+    o.reserve(bindings.size());
+    size_t i = 0;
+    for (const NamedBinding& b : bindings) {
+      o.append_new(b.name, i < slots.size() ? binding_to_json(b.binding, slots[i]) : binding_to_json(b.binding));
+      ++i;
     }
-    out.emplace_back(item.as_string());
+    return Value(std::move(o));
   }
-  return out;
-}
+  static Result<BindingMap, std::string> read(std::string_view name, const Value* v) {
+    if (!v) return fail_msg(missing_field_message(name));
+    if (!v->is_object()) return fail_msg(expected_message(name, "an object", *v));
+    const Object& json = v->as_object();
+    BindingMap bindings;
+    bindings.reserve(json.size());
+    for (const Member& m : json) {
+      Binding b = KESVO_TRY(in_member(name, in_member(json_quoted(m.key), binding_from_json(m.value))));
+      // Member names of a JSON object are unique.
+      bindings.append_new(m.key.str(), std::move(b));
+    }
+    return bindings;
+  }
+};
 
-Result<std::vector<CoverSlot>, std::string> read_covers(const Array& json) {
-  std::vector<CoverSlot> out;
-  out.reserve(json.size());
-  for (size_t i = 0; i < json.size(); ++i) {
-    CoverSlot slot = KESVO_TRY(in_member(std::to_string(i), cover_slot_from_json(json[i])));
-    out.push_back(std::move(slot));
-  }
-  return out;
-}
+constexpr Field<CoverSlot> kCoverSlotFields[] = {
+    field<IndexCodec, &CoverSlot::plan>("plan"),
+    field<TextCodec, &CoverSlot::prefix>("prefix"),
+    field<OptionalTextCodec, &CoverSlot::group>("group"),
+    field<FlagCodec, &CoverSlot::hazardous>("hazardous"),
+};
+
+using CoverSlotsCodec = RecordListCodec<CoverSlot, cover_slot_to_json, cover_slot_from_json>;
+
+constexpr Field<AssemblyOut, Assembly> kAssemblyFields[] = {
+    field<AnyCodec, &Assembly::descriptor, AssemblyOut>("descriptor"),
+    {"bindings", [](const AssemblyOut& a) { return BindingsCodec::write(a.record.bindings, a.slots); },
+     [](std::string_view name, const Value* v, Assembly& a) -> Result<void, std::string> {
+       a.bindings = KESVO_TRY(BindingsCodec::read(name, v));
+       return {};
+     }},
+    field<TextListCodec, &Assembly::unsupported, AssemblyOut>("unsupported"),
+    field<CoverSlotsCodec, &Assembly::covers, AssemblyOut>("covers"),
+};
 
 }  // namespace
 
-Value cover_slot_to_json(const CoverSlot& slot) {
-  Array a;
-  a.reserve(4);
-  a.emplace_back(slot.plan);
-  a.emplace_back(slot.prefix);
-  a.push_back(slot.group ? Value(*slot.group) : Value());
-  a.emplace_back(slot.hazardous);
-  return Value(std::move(a));
-}
+Value cover_slot_to_json(const CoverSlot& slot) { return write_array_fields(slot, kCoverSlotFields); }
 
 Result<CoverSlot, std::string> cover_slot_from_json(const Value& json) {
-  if (!json.is_array() || json.as_array().size() != 4) {
+  if (!json.is_array() || json.as_array().size() != std::size(kCoverSlotFields)) {
     if (json.is_array()) {
       return fail_msg("a cover slot must hold exactly four values [plan, prefix, group, hazardous], found " +
                       std::to_string(json.as_array().size()));
@@ -62,50 +73,22 @@ Result<CoverSlot, std::string> cover_slot_from_json(const Value& json) {
     return fail_msg(std::string("expected a cover slot [plan, prefix, group, hazardous], found ") +
                     std::string(json_type_phrase(json)));
   }
-  const Array& a = json.as_array();
   CoverSlot slot;
-  if (!a[0].is_uint()) return fail_msg(expected_message("plan", "a non-negative integer", a[0]));
-  slot.plan = a[0].as_uint();
-  if (!a[1].is_string()) return fail_msg(expected_message("prefix", "a string", a[1]));
-  slot.prefix = a[1].as_string();
-  if (!a[2].is_null() && !a[2].is_string()) return fail_msg(expected_message("group", "a string or null", a[2]));
-  if (a[2].is_string()) slot.group = a[2].as_string();
-  if (!a[3].is_bool()) return fail_msg(expected_message("hazardous", "a boolean", a[3]));
-  slot.hazardous = a[3].as_bool();
+  KESVO_CHECK(read_array_fields(json.as_array(), slot, kCoverSlotFields));
   return slot;
 }
 
-Value assembly_to_json(const Assembly& assembly) {
-  Object bindings;
-  bindings.reserve(assembly.bindings.size());
-  for (const NamedBinding& b : assembly.bindings) bindings.append_new(b.name, binding_to_json(b.binding));
-  Array unsupported;
-  unsupported.reserve(assembly.unsupported.size());
-  for (const std::string& s : assembly.unsupported) unsupported.emplace_back(s);
-  Array covers;
-  covers.reserve(assembly.covers.size());
-  for (const CoverSlot& slot : assembly.covers) covers.push_back(cover_slot_to_json(slot));
+Value assembly_to_json(const Assembly& assembly) { return write_fields(AssemblyOut{assembly, {}}, kAssemblyFields); }
 
-  Object o;
-  o.reserve(4);
-  o.append_new("descriptor", assembly.descriptor);
-  o.append_new("bindings", Value(std::move(bindings)));
-  o.append_new("unsupported", Value(std::move(unsupported)));
-  o.append_new("covers", Value(std::move(covers)));
-  return Value(std::move(o));
+Value assembly_to_json(const Assembly& assembly, std::span<const DeltaSlot> slots) {
+  return write_fields(AssemblyOut{assembly, slots}, kAssemblyFields);
 }
 
 Result<Assembly, std::string> assembly_from_json(const Value& json) {
   RecordReader r(json, "an assembly object");
   if (!r.ok()) return fail_msg(r.error());
   Assembly a;
-  a.descriptor = *KESVO_TRY(r.required("descriptor"));
-  const Object* bindings = KESVO_TRY(r.object("bindings"));
-  a.bindings = KESVO_TRY(in_member("bindings", read_bindings(*bindings)));
-  const Array* unsupported = KESVO_TRY(r.array("unsupported"));
-  a.unsupported = KESVO_TRY(read_unsupported(*unsupported));
-  const Array* covers = KESVO_TRY(r.array("covers"));
-  a.covers = KESVO_TRY(in_member("covers", read_covers(*covers)));
+  KESVO_CHECK(read_fields(json, a, kAssemblyFields));
   return a;
 }
 

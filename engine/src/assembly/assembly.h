@@ -7,6 +7,7 @@
 // change.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Assembly {
 // "covers" (arrays [plan, prefix, group or null, hazardous])}, in this
 // order.
 Value assembly_to_json(const Assembly& assembly);
+// The same with slots[i] written as the delta slot of the i-th binding (a
+// driver keeps the running slots apart from the bindings as built).
+Value assembly_to_json(const Assembly& assembly, std::span<const DeltaSlot> slots);
 
 // Reads an assembly back: all four members are required, members of other
 // names are ignored. The descriptor may be any JSON value (the driver's own

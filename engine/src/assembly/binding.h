@@ -21,6 +21,8 @@ struct Binding {
 // {"source", "writable", "total", "last_ts"}, in this order. "total" is
 // always written as a float (0.0 for a new binding).
 Value binding_to_json(const Binding& binding);
+// The same with `slot` written as the binding's delta slot.
+Value binding_to_json(const Binding& binding, const DeltaSlot& slot);
 
 // Reads a binding back; all four members are required ("last_ts" may be
 // null), "total" may be any number. Members of other names are ignored.

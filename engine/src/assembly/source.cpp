@@ -1,37 +1,52 @@
 #include "assembly/source.h"
 
 #include "json/json_messages.h"
-#include "json/record_reader.h"
+#include "json/record_fields.h"
 
 namespace kesvo {
 
 namespace {
 
-constexpr std::string_view kMotionMembers[] = {"prop",  "group",  "command", "target_code",  "position",
-                                               "words", "settle", "mode",    "invert_report"};
+using RoleCodec = RecordCodec<Role, role_to_json, role_from_json>;
 
-Object tagged(SourceKind kind, size_t members) {
+constexpr Field<LayoutSource> kLayoutFields[] = {
+    field<IndexCodec, &LayoutSource::plan>("plan"),
+    field<IndexCodec, &LayoutSource::row>("row"),
+};
+
+constexpr Field<DpSource> kDpFields[] = {
+    field<IndexCodec, &DpSource::plan>("plan"),
+    field<RoleCodec, &DpSource::role>("role"),
+    field<FlagCodec, &DpSource::trigger>("trigger"),
+    field<AnyCodec, &DpSource::send>("send"),
+};
+
+constexpr Field<MachineSource> kMachineFields[] = {
+    field<IndexCodec, &MachineSource::index>("index"),
+};
+
+// {"kind": name} followed by the members of the kind's table.
+template <class S, size_t N>
+Value tagged(SourceKind kind, const S& source, const Field<S> (&fields)[N]) {
   Object o;
-  o.reserve(members + 1);
+  o.reserve(N + 1);
   o.append_new("kind", Value(source_kind_name(kind)));
-  return o;
+  append_fields(o, source, fields);
+  return Value(std::move(o));
 }
 
-Result<Source, std::string> read_dp(const RecordReader& r) {
-  DpSource s;
-  s.plan = KESVO_TRY(r.index("plan"));
-  const Value* role = KESVO_TRY(r.required("role"));
-  s.role = KESVO_TRY(in_member("role", role_from_json(*role)));
-  s.trigger = KESVO_TRY(r.boolean("trigger"));
-  s.send = *KESVO_TRY(r.required("send"));
+template <class S, size_t N>
+Result<Source, std::string> read_kind(const Value& json, const Field<S> (&fields)[N]) {
+  S s;
+  KESVO_CHECK(read_fields(json, s, fields));
   return Source(std::move(s));
 }
 
-Result<Source, std::string> read_motion(const RecordReader& r) {
+Result<Source, std::string> read_motion(const Value& json) {
   // The motion reader lets nullable members be absent; a source is read
   // strictly, like every other record of a binding.
-  for (std::string_view name : kMotionMembers) KESVO_CHECK(r.required(name));
-  MotionDesc d = KESVO_TRY(read_motion_desc(r.json()));
+  KESVO_CHECK(require_motion_desc(json));
+  MotionDesc d = KESVO_TRY(read_motion_desc(json));
   return Source(MotionSource{std::move(d)});
 }
 
@@ -56,54 +71,24 @@ std::optional<uint64_t> source_plan(const Source& source) {
 }
 
 Value source_to_json(const Source& source) {
-  switch (source_kind(source)) {
-    case SourceKind::Layout: {
-      const LayoutSource& s = std::get<LayoutSource>(source);
-      Object o = tagged(SourceKind::Layout, 2);
-      o.append_new("plan", Value(s.plan));
-      o.append_new("row", Value(s.row));
-      return Value(std::move(o));
-    }
-    case SourceKind::Dp: {
-      const DpSource& s = std::get<DpSource>(source);
-      Object o = tagged(SourceKind::Dp, 4);
-      o.append_new("plan", Value(s.plan));
-      o.append_new("role", role_to_json(s.role));
-      o.append_new("trigger", Value(s.trigger));
-      o.append_new("send", s.send);
-      return Value(std::move(o));
-    }
-    case SourceKind::Machine: {
-      Object o = tagged(SourceKind::Machine, 1);
-      o.append_new("index", Value(std::get<MachineSource>(source).index));
-      return Value(std::move(o));
-    }
-    case SourceKind::Motion: {
-      Object o = tagged(SourceKind::Motion, std::size(kMotionMembers));
-      append_motion_desc(o, std::get<MotionSource>(source).motion);
-      return Value(std::move(o));
-    }
-  }
-  return Value();
+  if (const auto* s = std::get_if<LayoutSource>(&source)) return tagged(SourceKind::Layout, *s, kLayoutFields);
+  if (const auto* s = std::get_if<DpSource>(&source)) return tagged(SourceKind::Dp, *s, kDpFields);
+  if (const auto* s = std::get_if<MachineSource>(&source)) return tagged(SourceKind::Machine, *s, kMachineFields);
+  Object o;
+  o.reserve(10);
+  o.append_new("kind", Value(source_kind_name(SourceKind::Motion)));
+  if (const auto* s = std::get_if<MotionSource>(&source)) append_motion_desc(o, s->motion);
+  return Value(std::move(o));
 }
 
 Result<Source, std::string> source_from_json(const Value& json) {
   RecordReader r(json, "a source object");
   if (!r.ok()) return fail_msg(r.error());
   const std::string kind = KESVO_TRY(r.string("kind"));
-  if (kind == "layout") {
-    LayoutSource s;
-    s.plan = KESVO_TRY(r.index("plan"));
-    s.row = KESVO_TRY(r.index("row"));
-    return Source(s);
-  }
-  if (kind == "dp") return read_dp(r);
-  if (kind == "machine") {
-    MachineSource s;
-    s.index = KESVO_TRY(r.index("index"));
-    return Source(s);
-  }
-  if (kind == "motion") return read_motion(r);
+  if (kind == "layout") return read_kind(json, kLayoutFields);
+  if (kind == "dp") return read_kind(json, kDpFields);
+  if (kind == "machine") return read_kind(json, kMachineFields);
+  if (kind == "motion") return read_motion(json);
   return fail_msg("kind: unknown source kind " + json_quoted(kind));
 }
 

@@ -1,72 +1,87 @@
 #include "cover/cover.h"
 
 #include "json/json_messages.h"
-#include "json/record_reader.h"
+#include "json/record_fields.h"
 
 namespace kesvo {
 
 namespace {
 
-Value optional_role(const std::optional<Role>& role) { return role ? role_to_json(*role) : Value(); }
+// What a cover is written from: the cover, and the settings written as its
+// "settings" (the cover's own, or the current ones a driver keeps apart).
+struct CoverOut {
+  const Cover& record;
+  const CoverSettings& settings;
+};
 
-Result<std::optional<Role>, std::string> read_optional_role(const RecordReader& r, std::string_view name) {
-  const Value& v = r.optional(name);
-  if (v.is_null()) return std::optional<Role>();
-  Role role = KESVO_TRY(in_member(name, role_from_json(v)));
-  return std::optional<Role>(std::move(role));
-}
+struct SettingsCodec {
+  static Value write(const CoverSettings& s) { return write_cover_settings(s); }
+  static Result<CoverSettings, std::string> read(std::string_view name, const Value* v) {
+    if (!v) return fail_msg(missing_field_message(name));
+    return in_member(name, read_cover_settings(*v));
+  }
+};
 
-Result<CoverSettings, std::string> read_settings(const RecordReader& r, std::string_view name) {
-  const Value* v = KESVO_TRY(r.required(name));
-  return in_member(name, read_cover_settings(*v));
-}
+// A role or null; an absent member reads as null.
+struct OptionalRoleCodec {
+  static Value write(const std::optional<Role>& role) { return role ? role_to_json(*role) : Value(); }
+  static Result<std::optional<Role>, std::string> read(std::string_view name, const Value* v) {
+    if (!v || v->is_null()) return std::optional<Role>();
+    Role role = KESVO_TRY(in_member(name, role_from_json(*v)));
+    return std::optional<Role>(std::move(role));
+  }
+};
+
+// The switch names; an item that is not a string fails with
+// "switches: expected an array of strings, found {type}".
+struct SwitchNamesCodec {
+  static Value write(const std::vector<std::string>& names) { return TextListCodec::write(names); }
+  static Result<std::vector<std::string>, std::string> read(std::string_view name, const Value* v) {
+    if (!v) return fail_msg(missing_field_message(name));
+    if (!v->is_array()) return fail_msg(expected_message(name, "an array", *v));
+    std::vector<std::string> out;
+    out.reserve(v->as_array().size());
+    for (const Value& s : v->as_array()) {
+      if (!s.is_string()) return fail_msg(expected_message(name, "an array of strings", s));
+      out.emplace_back(s.as_string());
+    }
+    return out;
+  }
+};
+
+constexpr Field<CoverOut, Cover> kCoverFields[] = {
+    field<IndexCodec, &Cover::plan, CoverOut>("plan"),
+    field<TextCodec, &Cover::prefix, CoverOut>("prefix"),
+    field<OptionalTextCodec, &Cover::group, CoverOut>("group"),
+    field<FlagCodec, &Cover::hazardous, CoverOut>("hazardous"),
+    field<SettingsCodec, &Cover::defaults, CoverOut>("defaults"),
+    {"settings", [](const CoverOut& c) { return SettingsCodec::write(c.settings); },
+     [](std::string_view name, const Value* v, Cover& c) -> Result<void, std::string> {
+       c.settings = KESVO_TRY(SettingsCodec::read(name, v));
+       return {};
+     }},
+    field<OptionalRoleCodec, &Cover::cur, CoverOut>("cur"),
+    field<OptionalRoleCodec, &Cover::setp, CoverOut>("setp"),
+    field<OptionalRoleCodec, &Cover::ins, CoverOut>("ins"),
+    field<OptionalRoleCodec, &Cover::tilt, CoverOut>("tilt"),
+    field<FlagCodec, &Cover::position_choice, CoverOut>("position_choice"),
+    field<SwitchNamesCodec, &Cover::switches, CoverOut>("switches"),
+    field<AnyOrNullCodec, &Cover::words, CoverOut>("words"),
+};
 
 }  // namespace
 
-Value cover_to_json(const Cover& c) {
-  Array switches;
-  switches.reserve(c.switches.size());
-  for (const std::string& s : c.switches) switches.emplace_back(s);
-  Object o;
-  o.reserve(13);
-  o.append_new("plan", Value(c.plan));
-  o.append_new("prefix", Value(c.prefix));
-  o.append_new("group", c.group ? Value(*c.group) : Value());
-  o.append_new("hazardous", Value(c.hazardous));
-  o.append_new("defaults", write_cover_settings(c.defaults));
-  o.append_new("settings", write_cover_settings(c.settings));
-  o.append_new("cur", optional_role(c.cur));
-  o.append_new("setp", optional_role(c.setp));
-  o.append_new("ins", optional_role(c.ins));
-  o.append_new("tilt", optional_role(c.tilt));
-  o.append_new("position_choice", Value(c.position_choice));
-  o.append_new("switches", Value(std::move(switches)));
-  o.append_new("words", c.words);
-  return Value(std::move(o));
+Value cover_to_json(const Cover& c) { return write_fields(CoverOut{c, c.settings}, kCoverFields); }
+
+Value cover_to_json(const Cover& c, const CoverSettings& settings) {
+  return write_fields(CoverOut{c, settings}, kCoverFields);
 }
 
 Result<Cover, std::string> cover_from_json(const Value& json) {
   RecordReader r(json, "a cover object");
   if (!r.ok()) return fail_msg(r.error());
   Cover c;
-  c.plan = KESVO_TRY(r.index("plan"));
-  c.prefix = KESVO_TRY(r.string("prefix"));
-  c.group = KESVO_TRY(r.optional_string("group"));
-  c.hazardous = KESVO_TRY(r.boolean("hazardous"));
-  c.defaults = KESVO_TRY(read_settings(r, "defaults"));
-  c.settings = KESVO_TRY(read_settings(r, "settings"));
-  c.cur = KESVO_TRY(read_optional_role(r, "cur"));
-  c.setp = KESVO_TRY(read_optional_role(r, "setp"));
-  c.ins = KESVO_TRY(read_optional_role(r, "ins"));
-  c.tilt = KESVO_TRY(read_optional_role(r, "tilt"));
-  c.position_choice = KESVO_TRY(r.boolean("position_choice"));
-  const Array* switches = KESVO_TRY(r.array("switches"));
-  c.switches.reserve(switches->size());
-  for (const Value& s : *switches) {
-    if (!s.is_string()) return fail_msg(expected_message("switches", "an array of strings", s));
-    c.switches.emplace_back(s.as_string());
-  }
-  c.words = r.optional("words");
+  KESVO_CHECK(read_fields(json, c, kCoverFields));
   return c;
 }
 

@@ -43,6 +43,9 @@ struct Cover {
 // "defaults", "settings", "cur", "setp", "ins", "tilt", "position_choice",
 // "switches", "words".
 Value cover_to_json(const Cover& cover);
+// The same with `settings` written as the cover's "settings" (a driver keeps
+// the current settings apart from the cover as built).
+Value cover_to_json(const Cover& cover, const CoverSettings& settings);
 // Reads a cover; members with other names are ignored. Nullable members may
 // be absent.
 Result<Cover, std::string> cover_from_json(const Value& json);

@@ -1,14 +1,85 @@
 #include "cover/motion.h"
 
 #include "json/json_messages.h"
-#include "json/record_reader.h"
+#include "json/record_fields.h"
 #include "json/value_rules.h"
 
 namespace kesvo {
 
 namespace {
 
-Value optional_text(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
+// "settle" is written as null when it is not finite; such a delay arms no
+// timer, like 0, and so does an absent or null member.
+struct SettleCodec {
+  static Value write(double settle) { return number_value(settle); }
+  static Result<double, std::string> read(std::string_view name, const Value* v) {
+    if (!v || v->is_null()) return 0.0;
+    if (!v->is_number()) return fail_msg(expected_message(name, "a number", *v));
+    return v->number_as_double();
+  }
+};
+
+struct ModeCodec {
+  static Value write(StateSource mode) { return Value(state_source_name(mode)); }
+  static Result<StateSource, std::string> read(std::string_view name, const Value* v) {
+    if (!v) return fail_msg(missing_field_message(name));
+    std::optional<StateSource> source = v->is_string() ? parse_state_source(v->as_string()) : std::nullopt;
+    if (!source) return fail_msg(expected_message(name, "\"control\", \"inferred\" or \"none\"", *v));
+    return *source;
+  }
+};
+
+struct CoverStateCodec {
+  static Value write(const std::optional<CoverState>& state) {
+    return state ? Value(cover_state_name(*state)) : Value();
+  }
+  static Result<std::optional<CoverState>, std::string> read(std::string_view name, const Value* v) {
+    if (!v || v->is_null()) return std::optional<CoverState>();
+    std::optional<CoverState> s = v->is_string() ? parse_cover_state(v->as_string()) : std::nullopt;
+    if (!s) return fail_msg(expected_message(name, "a cover state or null", *v));
+    return s;
+  }
+};
+
+// A position: a number written as an integer when whole, or null.
+struct TargetCodec {
+  static Value write(const std::optional<double>& target) { return target ? number_value(*target) : Value(); }
+  static Result<std::optional<double>, std::string> read(std::string_view name, const Value* v) {
+    if (!v || v->is_null()) return std::optional<double>();
+    if (!v->is_number()) return fail_msg(expected_message(name, "a number or null", *v));
+    return std::optional<double>(v->number_as_double());
+  }
+};
+
+// The last position seen: a number as reported, or null.
+struct LastCodec {
+  static Value write(const Value& last) { return last; }
+  static Result<Value, std::string> read(std::string_view name, const Value* v) {
+    if (!v || v->is_null()) return Value();
+    if (!v->is_number()) return fail_msg(expected_message(name, "a number or null", *v));
+    return *v;
+  }
+};
+
+constexpr Field<MotionDesc> kMotionDescFields[] = {
+    field<TextCodec, &MotionDesc::prop>("prop"),
+    field<OptionalTextCodec, &MotionDesc::group>("group"),
+    field<OptionalTextCodec, &MotionDesc::command>("command"),
+    field<OptionalTextCodec, &MotionDesc::target_code>("target_code"),
+    field<OptionalTextCodec, &MotionDesc::position>("position"),
+    field<AnyOrNullCodec, &MotionDesc::words>("words"),
+    field<SettleCodec, &MotionDesc::settle>("settle"),
+    field<ModeCodec, &MotionDesc::mode>("mode"),
+    field<FlagCodec, &MotionDesc::invert_report>("invert_report"),
+};
+
+// The tracked state, after the description's members.
+constexpr Field<Motion> kMotionFields[] = {
+    field<CoverStateCodec, &Motion::state>("state"),
+    field<TargetCodec, &Motion::target>("target"),
+    field<FlagCodec, &Motion::by_word>("by_word"),
+    field<LastCodec, &Motion::last>("last"),
+};
 
 }  // namespace
 
@@ -32,67 +103,30 @@ std::optional<CoverState> parse_cover_state(std::string_view name) {
   return std::nullopt;
 }
 
-void append_motion_desc(Object& out, const MotionDesc& d) {
-  out.append_new("prop", Value(d.prop));
-  out.append_new("group", optional_text(d.group));
-  out.append_new("command", optional_text(d.command));
-  out.append_new("target_code", optional_text(d.target_code));
-  out.append_new("position", optional_text(d.position));
-  out.append_new("words", d.words);
-  out.append_new("settle", number_value(d.settle));
-  out.append_new("mode", Value(state_source_name(d.mode)));
-  out.append_new("invert_report", Value(d.invert_report));
-}
+void append_motion_desc(Object& out, const MotionDesc& d) { append_fields(out, d, kMotionDescFields); }
 
 Result<MotionDesc, std::string> read_motion_desc(const Value& json) {
   RecordReader r(json, "a motion object");
   if (!r.ok()) return fail_msg(r.error());
   MotionDesc d;
-  d.prop = KESVO_TRY(r.string("prop"));
-  d.group = KESVO_TRY(r.optional_string("group"));
-  d.command = KESVO_TRY(r.optional_string("command"));
-  d.target_code = KESVO_TRY(r.optional_string("target_code"));
-  d.position = KESVO_TRY(r.optional_string("position"));
-  d.words = r.optional("words");
-  // "settle" is written as null when it is not finite; such a delay arms no
-  // timer, like 0.
-  const Value& settle = r.optional("settle");
-  if (!settle.is_null() && !settle.is_number()) return fail_msg(expected_message("settle", "a number", settle));
-  d.settle = settle.number_as_double();
-  const Value* mode = KESVO_TRY(r.required("mode"));
-  std::optional<StateSource> source = mode->is_string() ? parse_state_source(mode->as_string()) : std::nullopt;
-  if (!source) return fail_msg(expected_message("mode", "\"control\", \"inferred\" or \"none\"", *mode));
-  d.mode = *source;
-  d.invert_report = KESVO_TRY(r.boolean("invert_report"));
+  KESVO_CHECK(read_fields(json, d, kMotionDescFields));
   return d;
 }
 
+Result<void, std::string> require_motion_desc(const Value& json) { return require_fields(json, kMotionDescFields); }
+
 Value motion_to_json(const Motion& m) {
   Object o;
-  o.reserve(13);
-  append_motion_desc(o, m.desc);
-  o.append_new("state", m.state ? Value(cover_state_name(*m.state)) : Value());
-  o.append_new("target", m.target ? number_value(*m.target) : Value());
-  o.append_new("by_word", Value(m.by_word));
-  o.append_new("last", m.last);
+  o.reserve(std::size(kMotionDescFields) + std::size(kMotionFields));
+  append_fields(o, m.desc, kMotionDescFields);
+  append_fields(o, m, kMotionFields);
   return Value(std::move(o));
 }
 
 Result<Motion, std::string> motion_from_json(const Value& json) {
   Motion m;
   m.desc = KESVO_TRY(read_motion_desc(json));
-  RecordReader r(json, "a motion object");
-  const Value& state = r.optional("state");
-  if (!state.is_null()) {
-    std::optional<CoverState> s = state.is_string() ? parse_cover_state(state.as_string()) : std::nullopt;
-    if (!s) return fail_msg(expected_message("state", "a cover state or null", state));
-    m.state = s;
-  }
-  m.target = KESVO_TRY(r.optional_number("target"));
-  m.by_word = KESVO_TRY(r.boolean("by_word"));
-  const Value& last = r.optional("last");
-  if (!last.is_null() && !last.is_number()) return fail_msg(expected_message("last", "a number or null", last));
-  m.last = last;
+  KESVO_CHECK(read_fields(json, m, kMotionFields));
   return m;
 }
 

@@ -50,6 +50,9 @@ struct Motion {
 void append_motion_desc(Object& out, const MotionDesc& desc);
 // Reads them back from an object; other members are ignored.
 Result<MotionDesc, std::string> read_motion_desc(const Value& json);
+// Checks that all nine members are present ("missing field `name`" for the
+// first that is not), for readers that take no absent member as null.
+Result<void, std::string> require_motion_desc(const Value& json);
 
 // The 13 members: the description's nine, then "state", "target" (an
 // integer when whole), "by_word", "last".

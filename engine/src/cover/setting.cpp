@@ -2,7 +2,7 @@
 
 #include "cover/cover_settings.h"
 #include "json/json_messages.h"
-#include "json/record_reader.h"
+#include "json/record_fields.h"
 
 namespace kesvo {
 
@@ -10,16 +10,28 @@ namespace {
 
 constexpr std::string_view kAcceptPassive = "accept_passive";
 
+// A switch on a member the settings do not have would control nothing.
+struct SettingNameCodec {
+  static Value write(const std::string& key) { return Value(key); }
+  static Result<std::string, std::string> read(std::string_view name, const Value* v) {
+    std::string key = KESVO_TRY(TextCodec::read(name, v));
+    if (!is_cover_setting_name(key)) {
+      return fail_msg(std::string(name) + ": expected a cover setting name, found " + json_quoted(key));
+    }
+    return key;
+  }
+};
+
+constexpr Field<CoverSettingRef> kCoverRefFields[] = {
+    field<IndexCodec, &CoverSettingRef::cover>("cover"),
+    field<SettingNameCodec, &CoverSettingRef::key>("key"),
+};
+
 Result<CoverSettingRef, std::string> read_cover_ref(const Value& json) {
   RecordReader r(json, "an object with the members cover and key");
   if (!r.ok()) return fail_msg(r.error());
   CoverSettingRef ref;
-  ref.cover = KESVO_TRY(r.index("cover"));
-  ref.key = KESVO_TRY(r.string("key"));
-  // A switch on a member the settings do not have would control nothing.
-  if (!is_cover_setting_name(ref.key)) {
-    return fail_msg("key: expected a cover setting name, found " + json_quoted(ref.key));
-  }
+  KESVO_CHECK(read_fields(json, ref, kCoverRefFields));
   return ref;
 }
 
@@ -27,12 +39,8 @@ Result<CoverSettingRef, std::string> read_cover_ref(const Value& json) {
 
 Value setting_to_json(const Setting& setting) {
   if (!setting.cover) return Value(kAcceptPassive);
-  Object ref;
-  ref.reserve(2);
-  ref.append_new("cover", Value(setting.cover->cover));
-  ref.append_new("key", Value(setting.cover->key));
   Object o;
-  o.append_new("cover", Value(std::move(ref)));
+  o.append_new("cover", write_fields(*setting.cover, kCoverRefFields));
   return Value(std::move(o));
 }
 

@@ -1,6 +1,7 @@
-// Reading JSON records back (plans, assemblies, covers, motions, driver
-// states): member lookup with the shared messages, so every record reports
-// a missing or ill-typed member the same way:
+// Reading JSON records back member by member, with the shared messages, so
+// every record reports a missing or ill-typed member the same way (the
+// records defined by a field table, json/record_fields.h, use the same
+// messages and this reader's object check):
 //   "missing field `name`"
 //   "name: expected a string, found a number"
 //

@@ -5,68 +5,74 @@
 #include "data/dp_codec.h"
 #include "json/json_messages.h"
 #include "json/json_writer.h"
-#include "json/record_reader.h"
+#include "json/record_fields.h"
 #include "json/value_rules.h"
 
 namespace kesvo {
 
 namespace {
 
-constexpr std::string_view kMembers[8] = {"platform",   "key",        "identity",   "roles",
-                                          "depends_on", "slot_kind",  "update_all", "config"};
-
 Failure<std::string> expected(std::string_view member, std::string_view what, const Value& v) {
   return fail_msg(expected_message(member, what, v));
 }
 
-Result<std::string, std::string> read_string(std::string_view member, const Value& v) {
-  if (!v.is_string()) return expected(member, "a string", v);
-  return v.as_string();
-}
-
-Result<Plan, std::string> plan_from_parts(const Value* const parts[8]) {
-  Plan plan;
-  plan.platform = KESVO_TRY(read_string("platform", *parts[0]));
-  plan.key = KESVO_TRY(read_string("key", *parts[1]));
-  plan.identity = *parts[2];
-
-  const Value& roles = *parts[3];
-  if (!roles.is_object()) return expected("roles", "an object", roles);
-  plan.roles.reserve(roles.as_object().size());
-  for (const Member& m : roles.as_object()) {
-    Result<Role, std::string> role = role_from_json(m.value);
-    if (!role.ok()) return fail_msg("roles: " + json_quoted(m.key) + ": " + role.error());
-    plan.roles.push_back(NamedRole{m.key.str(), std::move(role).value()});
+// Role name -> role, in order.
+struct RolesCodec {
+  static Value write(const std::vector<NamedRole>& roles) {
+    Object o;
+    o.reserve(roles.size());
+    for (const NamedRole& r : roles) o.set(r.name, role_to_json(r.role));
+    return Value(std::move(o));
   }
-
-  const Value& depends_on = *parts[4];
-  if (!depends_on.is_array()) return expected("depends_on", "an array of strings", depends_on);
-  plan.depends_on.reserve(depends_on.as_array().size());
-  for (const Value& code : depends_on.as_array()) {
-    if (!code.is_string()) {
-      return fail_msg("depends_on: expected an array of strings, found an item that is " + std::string(json_type_phrase(code)));
+  static Result<std::vector<NamedRole>, std::string> read(std::string_view name, const Value* v) {
+    if (!v->is_object()) return expected(name, "an object", *v);
+    std::vector<NamedRole> roles;
+    roles.reserve(v->as_object().size());
+    for (const Member& m : v->as_object()) {
+      Result<Role, std::string> role = role_from_json(m.value);
+      if (!role.ok()) return fail_msg(std::string(name) + ": " + json_quoted(m.key) + ": " + role.error());
+      roles.push_back(NamedRole{m.key.str(), std::move(role).value()});
     }
-    plan.depends_on.emplace_back(code.as_string());
+    return roles;
   }
+};
 
-  const Value& slot = *parts[5];
-  if (slot.is_null()) {
-    plan.slot_kind = SlotKind::None;
-  } else if (slot.is_string() && slot.as_string() == "event") {
-    plan.slot_kind = SlotKind::Event;
-  } else if (slot.is_string() && slot.as_string() == "delta") {
-    plan.slot_kind = SlotKind::Delta;
-  } else {
-    return fail_msg("slot_kind: expected \"event\", \"delta\" or null, found " +
+struct CodesCodec {
+  static Value write(const std::vector<std::string>& codes) { return TextListCodec::write(codes); }
+  static Result<std::vector<std::string>, std::string> read(std::string_view name, const Value* v) {
+    if (!v->is_array()) return expected(name, "an array of strings", *v);
+    return TextListCodec::read(name, v);
+  }
+};
+
+struct SlotKindCodec {
+  static Value write(SlotKind kind) {
+    std::optional<std::string_view> slot = slot_kind_name(kind);
+    return slot ? Value(*slot) : Value();
+  }
+  static Result<SlotKind, std::string> read(std::string_view name, const Value* v) {
+    const Value& slot = *v;
+    if (slot.is_null()) return SlotKind::None;
+    if (slot.is_string() && slot.as_string() == "event") return SlotKind::Event;
+    if (slot.is_string() && slot.as_string() == "delta") return SlotKind::Delta;
+    return fail_msg(std::string(name) + ": expected \"event\", \"delta\" or null, found " +
                     (slot.is_string() ? json_quoted(slot.as_string()) : std::string(json_type_phrase(slot))));
   }
+};
 
-  const Value& update_all = *parts[6];
-  if (!update_all.is_bool()) return expected("update_all", "a boolean", update_all);
-  plan.update_all = update_all.as_bool();
-  plan.config = *parts[7];
-  return plan;
-}
+// Read from an object only once every member is known to be present, and
+// from an array of exactly one value per member, so the readers are always
+// given a member.
+constexpr Field<Plan> kPlanFields[] = {
+    field<TextCodec, &Plan::platform>("platform"),
+    field<TextCodec, &Plan::key>("key"),
+    field<AnyCodec, &Plan::identity>("identity"),
+    field<RolesCodec, &Plan::roles>("roles"),
+    field<CodesCodec, &Plan::depends_on>("depends_on"),
+    field<SlotKindCodec, &Plan::slot_kind>("slot_kind"),
+    field<FlagCodec, &Plan::update_all>("update_all"),
+    field<AnyCodec, &Plan::config>("config"),
+};
 
 }  // namespace
 
@@ -86,46 +92,25 @@ const Role* Plan::find_role(std::string_view name) const {
   return nullptr;
 }
 
-Value plan_to_json(const Plan& plan) {
-  Object roles;
-  roles.reserve(plan.roles.size());
-  for (const NamedRole& r : plan.roles) roles.set(r.name, role_to_json(r.role));
-  Array depends_on;
-  depends_on.reserve(plan.depends_on.size());
-  for (const std::string& code : plan.depends_on) depends_on.emplace_back(code);
-  std::optional<std::string_view> slot = slot_kind_name(plan.slot_kind);
-
-  Object o;
-  o.reserve(8);
-  o.append_new("platform", Value(plan.platform));
-  o.append_new("key", Value(plan.key));
-  o.append_new("identity", plan.identity);
-  o.append_new("roles", Value(std::move(roles)));
-  o.append_new("depends_on", Value(std::move(depends_on)));
-  o.append_new("slot_kind", slot ? Value(*slot) : Value());
-  o.append_new("update_all", Value(plan.update_all));
-  o.append_new("config", plan.config);
-  return Value(std::move(o));
-}
+Value plan_to_json(const Plan& plan) { return write_fields(plan, kPlanFields); }
 
 Result<Plan, std::string> plan_from_json(const Value& json) {
-  const Value* parts[8];
+  constexpr size_t kCount = std::size(kPlanFields);
+  Plan plan;
   if (json.is_array()) {
     const Array& a = json.as_array();
-    if (a.size() != 8) {
+    if (a.size() != kCount) {
       return fail_msg("a plan array must hold exactly eight values, found " + std::to_string(a.size()));
     }
-    for (size_t i = 0; i < 8; ++i) parts[i] = &a[i];
-    return plan_from_parts(parts);
+    KESVO_CHECK(read_array_fields(a, plan, kPlanFields));
+    return plan;
   }
   if (!json.is_object()) {
     return fail_msg("expected a plan object or an array of eight values, found " + std::string(json_type_phrase(json)));
   }
-  for (size_t i = 0; i < 8; ++i) {
-    parts[i] = json.find(kMembers[i]);
-    if (!parts[i]) return fail_msg(missing_field_message(kMembers[i]));
-  }
-  return plan_from_parts(parts);
+  KESVO_CHECK(require_fields(json, kPlanFields));
+  KESVO_CHECK(read_fields(json, plan, kPlanFields));
+  return plan;
 }
 
 Value send_record(Value code, Value value) {

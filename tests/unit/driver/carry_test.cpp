@@ -72,6 +72,50 @@ TEST(CarryFormat, RoundTrip) {
   EXPECT_EQ(to_json(write_driver_state(std::move(moved))), to_json(write_driver_state(original)));
 }
 
+TEST(CarryFormat, EveryMemberButDeltaIsRequired) {
+  // Each member written is read back: without it the state does not read,
+  // and the message names the member. Only "delta" may be left out.
+  const Value written = write_driver_state(moving_curtain());
+  for (const Member& m : written.as_object()) {
+    Value without = written;
+    ASSERT_TRUE(without.as_object().erase(m.key.str()));
+    auto read = read_driver_state(without);
+    if (m.key.str() == "delta") {
+      EXPECT_TRUE(read.ok()) << read.error();
+      continue;
+    }
+    ASSERT_FALSE(read.ok()) << m.key.str();
+    EXPECT_EQ(read.error(), "missing field `" + m.key.str() + "`");
+  }
+  // So is every member of the nested records that is not nullable.
+  struct Case {
+    const char* path[3];
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"covers", "0", "plan"}, "covers: 0: missing field `plan`"},
+      {{"covers", "0", "settings"}, "covers: 0: missing field `settings`"},
+      {{"motions", "0", "by_word"}, "motions: 0: missing field `by_word`"},
+      {{"motions", "0", "mode"}, "motions: 0: missing field `mode`"},
+      {{"plans", "0", "config"}, "plans: 0: missing field `config`"},
+      {{"adapter", "remaps", nullptr}, "adapter: missing field `remaps`"},
+      {{"assembly", "covers", nullptr}, "assembly: missing field `covers`"},
+  };
+  for (const Case& c : cases) {
+    Value state = written;
+    Value* parent = &state;
+    int depth = c.path[2] ? 2 : 1;
+    for (int i = 0; i < depth; ++i) {
+      const std::string step = c.path[i];
+      parent = parent->is_array() ? &parent->as_array()[std::stoul(step)] : &parent->member(step);
+    }
+    ASSERT_TRUE(parent->as_object().erase(c.path[depth])) << c.message;
+    auto read = read_driver_state(state);
+    ASSERT_FALSE(read.ok()) << c.message;
+    EXPECT_EQ(read.error(), c.message);
+  }
+}
+
 TEST(CarryFormat, DeltaSlotsTravelWithTheBindings) {
   Driver d = built(plug());
   d.state.slots[0] = DeltaSlot{12.5, Value("ts")};
