@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "api/driver_table.h"
+#include "api/engine.h"
 #include "api/ops.h"
-#include "api/rule_registry.h"
 
 namespace kesvo {
 
@@ -75,12 +74,13 @@ const OpRow* find_op(std::string_view name) {
 
 }  // namespace
 
-Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view member, uint64_t* handle_out) {
+Result<Shared<LiveDriver>> resolve_handle(DriverTable& table, const Value& request, std::string_view member,
+                                          uint64_t* handle_out) {
   const Value& v = request[member];
   // A handle is a non-negative integer literal (held as an unsigned integer).
   if (!v.is_uint()) return fail(ErrorKind::Request, std::string(member) + " must be a driver handle");
   const uint64_t handle = v.as_uint();
-  Shared<LiveDriver> driver = DriverTable::instance().find(handle);
+  Shared<LiveDriver> driver = table.find(handle);
   if (!driver) {
     return fail(ErrorKind::Request, std::string(member) + ": no open driver " + std::to_string(handle));
   }
@@ -88,19 +88,19 @@ Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view
   return driver;
 }
 
-Result<Value> dispatch(const Value& request, const Document* document) {
+Result<Value> dispatch(Engine& engine, const Value& request, const Document* document) {
   const OpRow* op = find_op(op_name(request));
   if (!op) return fail(ErrorKind::Invalid, "unknown engine operation");
-  OpCall call{request, document, nullptr, {}, 0};
+  OpCall call{engine, request, document, nullptr, {}, 0};
   switch (op->group) {
     case OpGroup::Plain: return op->fn(call);
     case OpGroup::Ruled: {
-      RulePackRef rules = KESVO_TRY(resolve_rule_pack(request));
+      RulePackRef rules = KESVO_TRY(resolve_rule_pack(engine.rules(), request));
       call.rules = &rules;
       return op->fn(call);
     }
     case OpGroup::Live: {
-      call.driver = KESVO_TRY(resolve_handle(request, "handle", &call.handle));
+      call.driver = KESVO_TRY(resolve_handle(engine.drivers(), request, "handle", &call.handle));
       return op->fn(call);
     }
   }

@@ -8,11 +8,13 @@
 namespace kesvo {
 
 class Document;
+class Engine;
 
+// Runs the request against `engine` (its rule packs and open drivers).
 // `document`, when given, is the document `request` was read into: an
 // operation may keep parts of the request by sharing its storage. The
 // answer may view parts of the request, so it is used while the request
 // lives.
-Result<Value> dispatch(const Value& request, const Document* document = nullptr);
+Result<Value> dispatch(Engine& engine, const Value& request, const Document* document = nullptr);
 
 }  // namespace kesvo

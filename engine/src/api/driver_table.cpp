@@ -29,11 +29,6 @@ size_t DriverTable::KeyHash::operator()(const CoreKey& key) const {
   return h;
 }
 
-DriverTable& DriverTable::instance() {
-  static DriverTable table;
-  return table;
-}
-
 uint64_t DriverTable::insert(Shared<LiveDriver> driver) {
   LockGuard guard(lock_);
   const uint64_t handle = ++counter_;

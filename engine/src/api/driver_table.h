@@ -1,7 +1,7 @@
-// The process-wide table of live drivers: handle -> shared, individually
-// locked driver. One lock guards the map and the handle counter and is held
-// only for a lookup, an insertion or a removal. Handles are issued from 1
-// upwards and never reused within the process.
+// The table of live drivers of an engine (api/engine.h): handle -> shared,
+// individually locked driver. One lock guards the map and the handle
+// counter and is held only for a lookup, an insertion or a removal. Handles
+// are issued from 1 upwards and never reused within the engine.
 //
 // The table also indexes the immutable cores of the open drivers by what
 // they were built from (see core_key), so that drivers opened from the same
@@ -47,8 +47,6 @@ class DriverTable {
   // Offers a core just built from `key`: the one to use, which is an equal
   // core built meanwhile by another thread when there is one.
   Shared<const DriverCore> share_core(const CoreKey& key, Shared<const DriverCore> core);
-
-  static DriverTable& instance();
 
  private:
   struct KeyHash {

@@ -15,8 +15,11 @@ namespace kesvo {
 
 struct LiveDriver;
 class Document;
+class DriverTable;
+class Engine;
 
 struct OpCall {
+  Engine& engine;  // the rule packs and open drivers the request works on
   const Value& request;
   // The document the request was read into, or null: an operation that
   // keeps a part of the request (a rule pack to install) shares its
@@ -29,8 +32,9 @@ struct OpCall {
 
 using OpFn = Result<Value> (*)(OpCall& call);
 
-// Resolves a handle member ("handle", "old") to an open driver.
-Result<Shared<LiveDriver>> resolve_handle(const Value& request, std::string_view member, uint64_t* handle_out);
+// Resolves a handle member ("handle", "old") to a driver open in `table`.
+Result<Shared<LiveDriver>> resolve_handle(DriverTable& table, const Value& request, std::string_view member,
+                                          uint64_t* handle_out);
 
 // Operations needing neither a rule pack nor a handle.
 Result<Value> op_merge_rules(OpCall& call);

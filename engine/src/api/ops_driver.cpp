@@ -2,7 +2,7 @@
 // live drivers (kept in the driver table under a handle).
 #include <cmath>
 
-#include "api/driver_table.h"
+#include "api/engine.h"
 #include "api/ops.h"
 #include "api/request.h"
 #include "driver/build.h"
@@ -100,7 +100,7 @@ Result<Value> op_open(OpCall& call) {
     rules = make_shared<const RulePack>(RulePack{call.rules->document(), std::move(fingerprint), nullptr});
   }
   // A core built from the same device, options and rule pack is shared.
-  DriverTable& table = DriverTable::instance();
+  DriverTable& table = call.engine.drivers();
   const CoreKey key = core_key(rules->fingerprint, req_member(req, "options"), req_member(req, "device"));
   Driver driver;
   if (Shared<const DriverCore> core = table.find_core(key)) {
@@ -128,7 +128,7 @@ Result<Value> op_view(OpCall& call) { return call.driver->view(); }
 Result<Value> op_snapshot(OpCall& call) { return call.driver->snapshot(); }
 
 Result<Value> op_carry_handle(OpCall& call) {
-  const Shared<LiveDriver> old = KESVO_TRY(resolve_handle(call.request, "old", nullptr));
+  const Shared<LiveDriver> old = KESVO_TRY(resolve_handle(call.engine.drivers(), call.request, "old", nullptr));
   if (old == call.driver) return Value(true);
   // One driver lock at a time: the old driver's state is taken out first.
   const CarriedState carried = old->carried();
@@ -141,7 +141,7 @@ Result<Value> op_close(OpCall& call) {
   // drop our reference before removing, so the driver is released with the
   // last running operation that still holds it.
   call.driver.reset();
-  const bool removed = DriverTable::instance().remove(call.handle);
+  const bool removed = call.engine.drivers().remove(call.handle);
   return Value(removed);
 }
 

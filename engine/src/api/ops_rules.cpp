@@ -1,6 +1,6 @@
 // Rule-pack operations: layering, installation and removal.
+#include "api/engine.h"
 #include "api/ops.h"
-#include "api/rule_registry.h"
 #include "json/document.h"
 #include "rules/layering.h"
 
@@ -13,10 +13,11 @@ Result<Value> op_install_rules(OpCall& call) {
   // storage: a large pack is not held twice. A request that was not read
   // into a document gives a copy.
   const Value& rules = call.request["rules"];
-  if (!call.document || !rules.is_held()) return RuleRegistry::instance().install(call.request["rules_id"], rules, {});
-  return RuleRegistry::instance().install(call.request["rules_id"], Value::view_of(rules), call.document->share());
+  RuleRegistry& registry = call.engine.rules();
+  if (!call.document || !rules.is_held()) return registry.install(call.request["rules_id"], rules, {});
+  return registry.install(call.request["rules_id"], Value::view_of(rules), call.document->share());
 }
 
-Result<Value> op_remove_rules(OpCall& call) { return RuleRegistry::instance().remove(call.request["rules_id"]); }
+Result<Value> op_remove_rules(OpCall& call) { return call.engine.rules().remove(call.request["rules_id"]); }
 
 }  // namespace kesvo

@@ -14,11 +14,6 @@ Result<std::string_view> check_rules_id(const Value& rules_id) {
 
 }  // namespace
 
-RuleRegistry& RuleRegistry::instance() {
-  static RuleRegistry registry;
-  return registry;
-}
-
 Result<Value> RuleRegistry::install(const Value& rules_id, Value document, Shared<const Arena> storage) {
   const std::string_view id = KESVO_TRY(check_rules_id(rules_id));
   {
@@ -63,14 +58,14 @@ Shared<const RulePack> RuleRegistry::lookup(std::string_view rules_id) {
   return it->second;
 }
 
-Result<RulePackRef> resolve_rule_pack(const Value& request) {
+Result<RulePackRef> resolve_rule_pack(RuleRegistry& registry, const Value& request) {
   const Value* inline_rules = request.find("rules");
   if (inline_rules && !inline_rules->is_null()) {
     // Its fingerprint is taken only by the operations that use it.
     KESVO_CHECK(check_rule_pack(*inline_rules));
     return RulePackRef::borrowed(*inline_rules);
   }
-  Shared<const RulePack> entry = RuleRegistry::instance().lookup(request["rules_id"].string_or_empty());
+  Shared<const RulePack> entry = registry.lookup(request["rules_id"].string_or_empty());
   if (!entry) return fail(ErrorKind::Rules, "rules are required or rules_id is not registered");
   return RulePackRef::shared(std::move(entry));
 }

@@ -1,4 +1,5 @@
-// The process-wide table of installed rule packs, keyed by rules_id. One
+// The table of installed rule packs of an engine (api/engine.h), keyed by
+// rules_id. One
 // lock guards it, held only for a lookup, an insertion, a removal and the
 // install-time fingerprint comparison; never while a document is validated.
 // Entries are immutable and shared by reference.
@@ -27,8 +28,6 @@ class RuleRegistry {
   // The entry for `rules_id`, or null when none is installed.
   Shared<const RulePack> lookup(std::string_view rules_id);
 
-  static RuleRegistry& instance();
-
  private:
   struct Hash {
     using is_transparent = void;
@@ -40,8 +39,8 @@ class RuleRegistry {
 
 // The rule pack of a rule-bound request: the inline "rules" when present and
 // not null (loaded for this call; "rules_id" is then not consulted),
-// otherwise the registered entry named by "rules_id" (anything but a string
-// names the empty id, which is never registered).
-Result<RulePackRef> resolve_rule_pack(const Value& request);
+// otherwise the entry of `registry` named by "rules_id" (anything but a
+// string names the empty id, which is never registered).
+Result<RulePackRef> resolve_rule_pack(RuleRegistry& registry, const Value& request);
 
 }  // namespace kesvo

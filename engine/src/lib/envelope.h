@@ -8,12 +8,15 @@
 
 namespace kesvo {
 
+class Engine;
+
 // The envelope text of a failure given as its final message.
 std::string error_envelope_text(const std::string& message);
 
 // Runs one request text (already known to be NUL-free) through reading,
-// dispatch and the envelope, and gives the reply as a NUL-terminated text
-// for the host, released with kesvo_engine_free (lib/reply.h).
-char* eval_request_reply(std::string_view request);
+// dispatch against `engine` and the envelope, and gives the reply as a
+// NUL-terminated text for the host, released with kesvo_engine_free
+// (lib/reply.h).
+char* eval_request_reply(Engine& engine, std::string_view request);
 
 }  // namespace kesvo

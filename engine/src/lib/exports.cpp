@@ -1,9 +1,10 @@
-// The four exported C functions. Replies are allocated with malloc and
+// The four exported C functions, all on the default engine. Replies are allocated with malloc and
 // released by kesvo_engine_free (lib/reply.h); request blocks from
 // kesvo_engine_alloc are plain malloc blocks too.
 #include <cstdlib>
 #include <cstring>
 
+#include "api/engine.h"
 #include "kesvo_engine.h"
 #include "lib/envelope.h"
 #include "lib/reply.h"
@@ -22,7 +23,7 @@ void kesvo_engine_dealloc(uint8_t* p, int32_t len) {
 
 char* kesvo_engine_eval(const char* request) {
   if (request == nullptr) return kesvo::copy_reply(kesvo::error_envelope_text("null input"));
-  return kesvo::eval_request_reply(std::string_view(request, std::strlen(request)));
+  return kesvo::eval_request_reply(kesvo::Engine::default_engine(), std::string_view(request, std::strlen(request)));
 }
 
 void kesvo_engine_free(char* reply) { kesvo::release_reply(reply); }

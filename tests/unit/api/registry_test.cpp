@@ -1,5 +1,6 @@
 // The rule-pack registry: installation, removal, lookup, the race rule of
 // installation, and the resolution of a rule-bound request's rule pack.
+// Each test works on a registry of its own, which starts empty.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -85,7 +86,7 @@ TEST(RulePackLoad, VersionCheckComesFirst) {
 }
 
 TEST(RuleResolution, InlineRulesBeatRulesIdAndNullFallsBack) {
-  RuleRegistry& registry = RuleRegistry::instance();
+  RuleRegistry registry;
   const Value installed = pack_with_strategy("installed");
   ASSERT_TRUE(registry.install(Value("resolve-a"), installed).ok());
   const std::string installed_fp = rule_pack_fingerprint(installed);
@@ -93,21 +94,21 @@ TEST(RuleResolution, InlineRulesBeatRulesIdAndNullFallsBack) {
 
   // Inline rules are used, rules_id is not consulted.
   const Value both = request({{"rules", inline_doc}, {"rules_id", Value("resolve-a")}});
-  auto r = resolve_rule_pack(both);
+  auto r = resolve_rule_pack(registry, both);
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_TRUE(r->is_borrowed());
   EXPECT_EQ(r->fingerprint(), rule_pack_fingerprint(inline_doc));
   EXPECT_EQ(&r->document(), both.find("rules"));  // borrowed, not copied
 
   // Inline rules that do not load fail, even with a registered rules_id.
-  auto bad = resolve_rule_pack(request({{"rules", J(R"({"version":2})")}, {"rules_id", Value("resolve-a")}}));
+  auto bad = resolve_rule_pack(registry, request({{"rules", J(R"({"version":2})")}, {"rules_id", Value("resolve-a")}}));
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message, "unsupported rule version");
 
   // rules null (or absent) uses rules_id.
   for (const Value& req : {request({{"rules", Value()}, {"rules_id", Value("resolve-a")}}),
                            request({{"rules_id", Value("resolve-a")}})}) {
-    auto s = resolve_rule_pack(req);
+    auto s = resolve_rule_pack(registry, req);
     ASSERT_TRUE(s.ok()) << s.error().message;
     EXPECT_FALSE(s->is_borrowed());
     EXPECT_EQ(s->fingerprint(), installed_fp);
@@ -115,10 +116,10 @@ TEST(RuleResolution, InlineRulesBeatRulesIdAndNullFallsBack) {
   }
 
   // A removed id fails; a reference taken before the removal stays valid.
-  auto held = resolve_rule_pack(request({{"rules_id", Value("resolve-a")}}));
+  auto held = resolve_rule_pack(registry, request({{"rules_id", Value("resolve-a")}}));
   ASSERT_TRUE(held.ok());
   ASSERT_TRUE(registry.remove(Value("resolve-a")).ok());
-  auto gone = resolve_rule_pack(request({{"rules_id", Value("resolve-a")}}));
+  auto gone = resolve_rule_pack(registry, request({{"rules_id", Value("resolve-a")}}));
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().kind, ErrorKind::Rules);
   EXPECT_EQ(gone.error().message, "rules are required or rules_id is not registered");
@@ -127,14 +128,14 @@ TEST(RuleResolution, InlineRulesBeatRulesIdAndNullFallsBack) {
 
   // Anything but a string names the empty id, which is never registered.
   for (const Value& id : {Value(5), Value(), Value("")}) {
-    auto none = resolve_rule_pack(request({{"rules_id", id}}));
+    auto none = resolve_rule_pack(registry, request({{"rules_id", id}}));
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().message, "rules are required or rules_id is not registered");
   }
 }
 
 TEST(RuleRegistry, ReinstallingSameContentDoesNotValidateAgain) {
-  RuleRegistry& registry = RuleRegistry::instance();
+  RuleRegistry registry;
   const Value doc = pack_with_strategy("same");
   ASSERT_TRUE(registry.install(Value("same-id"), doc).ok());
   // Same content: true without loading. Any other content, even an invalid
@@ -152,7 +153,7 @@ TEST(RuleRegistry, ReinstallingSameContentDoesNotValidateAgain) {
 // Several threads install, look up and remove packs at once. Every lookup
 // sees either nothing or one of the complete entries that was installed.
 TEST(RegistryConcurrency, InstallRemoveLookup) {
-  RuleRegistry& registry = RuleRegistry::instance();
+  RuleRegistry registry;
   constexpr int kThreads = 6;
   constexpr int kRounds = 150;
   std::vector<Value> packs;
@@ -180,7 +181,7 @@ TEST(RegistryConcurrency, InstallRemoveLookup) {
             break;
           }
           default: {
-            auto r = resolve_rule_pack(request({{"rules_id", Value(id)}}));
+            auto r = resolve_rule_pack(registry, request({{"rules_id", Value(id)}}));
             if (r.ok()) {
               const std::string& fp = r->fingerprint();
               bool known = false;
@@ -203,7 +204,7 @@ TEST(RegistryConcurrency, InstallRemoveLookup) {
 // Two threads installing different contents under one new id: both may
 // validate, exactly one wins, the other gets the conflict.
 TEST(RegistryConcurrency, RaceOnANewIdHasOneWinner) {
-  RuleRegistry& registry = RuleRegistry::instance();
+  RuleRegistry registry;
   const Value a = pack_with_strategy("a");
   const Value b = pack_with_strategy("b");
   for (int round = 0; round < 40; ++round) {
