@@ -18,7 +18,7 @@ namespace kesvo {
 namespace {
 
 void reject(StepScope& s, const std::string& prop, RejectCode code, std::string reason) {
-  s.out.push_back(Output::reject(prop, code, std::move(reason)));
+  s.out.push_back(RejectOutput{prop, code, std::move(reason)});
 }
 
 // A failed write as the host sees it: "unsupported" for what the device
@@ -40,7 +40,7 @@ void switch_setting(StepScope& s, const std::string& prop, const Setting& settin
     st.accept_passive = value.is_bool() && value.as_bool();
   }
   set_value(st, prop, std::move(value), s.out);
-  s.out.push_back(Output::settings_changed(settings_block(s.core, st)));
+  s.out.push_back(SettingsChangedOutput{settings_block(s.core, st)});
 }
 
 Result<Value> write_binding(StepScope& s, const Binding& built, const DeltaSlot& slot, const Value& value,
@@ -95,7 +95,7 @@ void step_command(StepScope& s, const std::string& prop, const Value& value) {
     reject_failure(s, prop, message.error());
     return;
   }
-  s.out.push_back(Output::send_message(std::move(message).value()));
+  s.out.push_back(SendMessageOutput{std::move(message).value()});
 }
 
 }  // namespace kesvo

@@ -59,7 +59,7 @@ void emit_event(StepScope& s, const std::string& prop, const Value& event) {
   if (!options.is_array()) return;
   for (const Value& option : options.as_array()) {
     if (strict_equal(option, first)) {
-      s.out.push_back(Output::event(prop, std::string(option.string_or_empty())));
+      s.out.push_back(EventOutput{prop, std::string(option.string_or_empty())});
       return;
     }
   }

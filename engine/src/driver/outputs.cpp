@@ -17,7 +17,7 @@ namespace {
 void arm_timer(StepScope& s, std::string name, Value after) {
   std::vector<std::string>& timers = s.state.timers;
   if (std::find(timers.begin(), timers.end(), name) == timers.end()) timers.push_back(name);
-  s.out.push_back(Output::set_timer(std::move(name), std::move(after)));
+  s.out.push_back(SetTimerOutput{std::move(name), std::move(after)});
 }
 
 // Cancels a timer; only one the host was asked to arm needs cancelling.
@@ -26,7 +26,7 @@ void cancel_timer(StepScope& s, std::string name) {
   auto it = std::find(timers.begin(), timers.end(), name);
   if (it == timers.end()) return;
   timers.erase(it);
-  s.out.push_back(Output::cancel_timer(std::move(name)));
+  s.out.push_back(CancelTimerOutput{std::move(name)});
 }
 
 bool bound_to_machine(const Binding* binding, size_t index) {
@@ -39,7 +39,7 @@ bool bound_to_machine(const Binding* binding, size_t index) {
 void set_value(DriverState& state, std::string_view prop, Value value, std::vector<Output>& out) {
   Object& values = state.values.as_object();
   if (value.is_null()) {
-    if (values.erase(prop)) out.push_back(Output::absent(std::string(prop)));
+    if (values.erase(prop)) out.push_back(AbsentOutput{std::string(prop)});
     return;
   }
   if (Value* old = values.find(prop)) {
@@ -48,7 +48,7 @@ void set_value(DriverState& state, std::string_view prop, Value value, std::vect
   } else {
     values.append_new(std::string(prop), value);
   }
-  out.push_back(Output::value(std::string(prop), std::move(value)));
+  out.push_back(ValueOutput{std::string(prop), std::move(value)});
 }
 
 Value switch_value(const DriverState& state, const Setting& setting) {
@@ -61,10 +61,10 @@ void describe_once(const DriverCore& core, DriverState& state, std::vector<Outpu
   if (state.described) return;
   state.described = true;
   const Value& descriptor = core.assembly.descriptor;
-  out.push_back(Output::descriptor(descriptor));
+  out.push_back(DescriptorOutput{descriptor});
   const Value& props = descriptor["props"];
   for (const Motion& m : state.motions) {
-    if (m.desc.mode != StateSource::Inferred && props.find(m.desc.prop)) out.push_back(Output::absent(m.desc.prop));
+    if (m.desc.mode != StateSource::Inferred && props.find(m.desc.prop)) out.push_back(AbsentOutput{m.desc.prop});
   }
   for (const auto& [name, setting] : core.switches) set_value(state, name, switch_value(state, setting), out);
 }
@@ -90,7 +90,7 @@ Status apply_step_result(StepScope& s, size_t index, const Value& definition, Ma
     // An event property holds no value; its emission is the event itself
     // (the emission check let through only a string option).
     if (!m.value.is_null() && declarations[m.key]["type"].string_or_empty() == "event") {
-      s.out.push_back(Output::event(m.key.str(), std::string(m.value.string_or_empty())));
+      s.out.push_back(EventOutput{m.key.str(), std::string(m.value.string_or_empty())});
       continue;
     }
     set_value(s.state, m.key, std::move(m.value), s.out);
@@ -106,7 +106,7 @@ Status apply_step_result(StepScope& s, size_t index, const Value& definition, Ma
   if (writes) {
     Object message;
     message.append_new("dps", std::move(encoded));
-    s.out.push_back(Output::send_message(Value(std::move(message))));
+    s.out.push_back(SendMessageOutput{Value(std::move(message))});
   }
   return {};
 }

@@ -29,18 +29,18 @@ void step_disconnected(StepScope& s) {
     if (s.core.switches.contains(m.key)) {
       kept.append_new(std::move(m.key), std::move(m.value));
     } else if (m.key != "available") {
-      s.out.push_back(Output::absent(m.key.str()));
+      s.out.push_back(AbsentOutput{m.key.str()});
     }
   }
   kept.set("available", Value(false));
   st.values = Value(std::move(kept));
-  s.out.push_back(Output::value("available", Value(false)));
+  s.out.push_back(ValueOutput{"available", Value(false)});
   reset_machines(s.core, st);
   for (Motion& m : st.motions) reset_motion(m);
   std::vector<std::string> timers = std::move(st.timers);
   st.timers.clear();
   std::sort(timers.begin(), timers.end());
-  for (std::string& name : timers) s.out.push_back(Output::cancel_timer(std::move(name)));
+  for (std::string& name : timers) s.out.push_back(CancelTimerOutput{std::move(name)});
 }
 
 // The index in a timer name's prefix "c{index}" ("c+{index}" too), when it
@@ -80,24 +80,21 @@ Status step_timer(StepScope& s, const std::string& name) {
 
 Status step_input(StepScope& s, const Input& input, unsigned depth) {
   if (depth >= kMaxInputDepth) return fail(ErrorKind::Request, "input nesting limit exceeded");
-  switch (input.type) {
-    case InputType::Connected:
-      s.state.linked = true;
-      describe_once(s.core, s.state, s.out);
-      return {};
-    case InputType::Disconnected:
-      step_disconnected(s);
-      return {};
-    case InputType::Message: return step_message(s, input.channel, input.json);
-    case InputType::Command:
-      step_command(s, input.prop, input.value);
-      return {};
-    case InputType::Timer: return step_timer(s, input.name);
-    case InputType::Describe:
-      describe_once(s.core, s.state, s.out);
-      for (const Input& seed : input.seed) KESVO_CHECK(step_input(s, seed, depth + 1));
-      if (!s.state.synced) set_value(s.state, "available", Value(false), s.out);
-      return {};
+  if (std::holds_alternative<ConnectedInput>(input)) {
+    s.state.linked = true;
+    describe_once(s.core, s.state, s.out);
+  } else if (std::holds_alternative<DisconnectedInput>(input)) {
+    step_disconnected(s);
+  } else if (const auto* message = std::get_if<MessageInput>(&input)) {
+    return step_message(s, message->channel, message->json);
+  } else if (const auto* command = std::get_if<CommandInput>(&input)) {
+    step_command(s, command->prop, command->value);
+  } else if (const auto* timer = std::get_if<TimerInput>(&input)) {
+    return step_timer(s, timer->name);
+  } else if (const auto* describe = std::get_if<DescribeInput>(&input)) {
+    describe_once(s.core, s.state, s.out);
+    for (const Input& seed : describe->seed) KESVO_CHECK(step_input(s, seed, depth + 1));
+    if (!s.state.synced) set_value(s.state, "available", Value(false), s.out);
   }
   return {};
 }

@@ -37,66 +37,24 @@ std::optional<Channel> parse_channel(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view input_type_name(InputType type) { return kInputTypes[static_cast<size_t>(type)]; }
-
-Input Input::disconnected() {
-  Input in;
-  in.type = InputType::Disconnected;
-  return in;
-}
-
-Input Input::message(Channel channel, Value json) {
-  Input in;
-  in.type = InputType::Message;
-  in.channel = channel;
-  in.json = std::move(json);
-  return in;
-}
-
-Input Input::command(std::string prop, Value value) {
-  Input in;
-  in.type = InputType::Command;
-  in.prop = std::move(prop);
-  in.value = std::move(value);
-  return in;
-}
-
-Input Input::timer(std::string name) {
-  Input in;
-  in.type = InputType::Timer;
-  in.name = std::move(name);
-  return in;
-}
-
-Input Input::describe(std::vector<Input> seed) {
-  Input in;
-  in.type = InputType::Describe;
-  in.seed = std::move(seed);
-  return in;
-}
+std::string_view input_type_name(const Input& input) { return kInputTypes[input.index()]; }
 
 Value input_to_json(const Input& input) {
   Object o;
-  o.append_new("type", Value(input_type_name(input.type)));
-  switch (input.type) {
-    case InputType::Connected:
-    case InputType::Disconnected: break;
-    case InputType::Message:
-      o.append_new("channel", Value(channel_name(input.channel)));
-      o.append_new("json", input.json);
-      break;
-    case InputType::Command:
-      o.append_new("prop", Value(input.prop));
-      o.append_new("value", input.value);
-      break;
-    case InputType::Timer: o.append_new("name", Value(input.name)); break;
-    case InputType::Describe: {
-      Array seed;
-      seed.reserve(input.seed.size());
-      for (const Input& s : input.seed) seed.push_back(input_to_json(s));
-      o.append_new("seed", Value(std::move(seed)));
-      break;
-    }
+  o.append_new("type", Value(input_type_name(input)));
+  if (const auto* m = std::get_if<MessageInput>(&input)) {
+    o.append_new("channel", Value(channel_name(m->channel)));
+    o.append_new("json", m->json);
+  } else if (const auto* c = std::get_if<CommandInput>(&input)) {
+    o.append_new("prop", Value(c->prop));
+    o.append_new("value", c->value);
+  } else if (const auto* t = std::get_if<TimerInput>(&input)) {
+    o.append_new("name", Value(t->name));
+  } else if (const auto* d = std::get_if<DescribeInput>(&input)) {
+    Array seed;
+    seed.reserve(d->seed.size());
+    for (const Input& s : d->seed) seed.push_back(input_to_json(s));
+    o.append_new("seed", Value(std::move(seed)));
   }
   return Value(std::move(o));
 }
@@ -104,8 +62,8 @@ Value input_to_json(const Input& input) {
 Result<Input, std::string> input_from_json(const Value& json) {
   if (!json.is_object()) return fail_msg("expected an input object, found " + std::string(json_type_phrase(json)));
   const std::string type = KESVO_TRY(required_string(json, "type"));
-  if (type == "connected") return Input::connected();
-  if (type == "disconnected") return Input::disconnected();
+  if (type == "connected") return Input(ConnectedInput{});
+  if (type == "disconnected") return Input(DisconnectedInput{});
   if (type == "message") {
     const std::string channel = KESVO_TRY(required_string(json, "channel"));
     std::optional<Channel> c = parse_channel(channel);
@@ -114,14 +72,14 @@ Result<Input, std::string> input_from_json(const Value& json) {
                       ", expected \"active\", \"passive\" or \"state\"");
     }
     const Value* body = KESVO_TRY(required(json, "json"));
-    return Input::message(*c, *body);
+    return Input(MessageInput{*c, *body});
   }
   if (type == "command") {
     std::string prop = KESVO_TRY(required_string(json, "prop"));
     const Value* value = KESVO_TRY(required(json, "value"));
-    return Input::command(std::move(prop), *value);
+    return Input(CommandInput{std::move(prop), *value});
   }
-  if (type == "timer") return Input::timer(KESVO_TRY(required_string(json, "name")));
+  if (type == "timer") return Input(TimerInput{KESVO_TRY(required_string(json, "name"))});
   if (type == "describe") {
     const Value* seed = KESVO_TRY(required(json, "seed"));
     if (!seed->is_array()) return fail_msg("seed: expected an array of inputs, found " + std::string(json_type_phrase(*seed)));
@@ -132,7 +90,7 @@ Result<Input, std::string> input_from_json(const Value& json) {
       if (!in.ok()) return fail_msg("seed " + std::to_string(i) + ": " + in.error());
       inputs.push_back(std::move(in).value());
     }
-    return Input::describe(std::move(inputs));
+    return Input(DescribeInput{std::move(inputs)});
   }
   return fail_msg("unknown input type " + json_quoted(type));
 }
@@ -146,107 +104,54 @@ std::optional<RejectCode> parse_reject_code(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view output_type_name(OutputType type) { return kOutputTypes[static_cast<size_t>(type)]; }
+std::string_view output_type_name(const Output& output) { return kOutputTypes[output.index()]; }
 
-Output Output::descriptor(Value desc) {
-  Output o;
-  o.type = OutputType::Descriptor;
-  o.payload = std::move(desc);
-  return o;
+namespace {
+
+// The members of each output after "type", its values moved.
+void append(Object& o, DescriptorOutput&& out) { o.append_new("desc", std::move(out.desc)); }
+void append(Object& o, ValueOutput&& out) {
+  o.append_new("prop", Value(std::move(out.prop)));
+  o.append_new("value", std::move(out.value));
+}
+void append(Object& o, AbsentOutput&& out) { o.append_new("prop", Value(std::move(out.prop))); }
+void append(Object& o, EventOutput&& out) {
+  o.append_new("prop", Value(std::move(out.prop)));
+  o.append_new("kind", Value(std::move(out.kind)));
+}
+void append(Object& o, SendMessageOutput&& out) {
+  o.append_new("channel", Value("set"));
+  o.append_new("json", std::move(out.json));
+}
+void append(Object& o, RejectOutput&& out) {
+  o.append_new("prop", Value(std::move(out.prop)));
+  o.append_new("code", Value(reject_code_name(out.code)));
+  o.append_new("reason", Value(std::move(out.reason)));
+}
+void append(Object& o, SetTimerOutput&& out) {
+  o.append_new("name", Value(std::move(out.name)));
+  o.append_new("after", std::move(out.after));
+}
+void append(Object& o, CancelTimerOutput&& out) { o.append_new("name", Value(std::move(out.name))); }
+void append(Object& o, SettingsChangedOutput&& out) { o.append_new("block", std::move(out.block)); }
+
+// The members of whichever alternative `out` holds.
+template <class... T>
+void append_alternative(Object& o, std::variant<T...>& out) {
+  auto one = [&](auto* alternative) {
+    if (alternative) append(o, std::move(*alternative));
+    return alternative != nullptr;
+  };
+  (void)(one(std::get_if<T>(&out)) || ...);
 }
 
-Output Output::value(std::string prop, Value value) {
-  Output o;
-  o.type = OutputType::Value;
-  o.prop = std::move(prop);
-  o.payload = std::move(value);
-  return o;
-}
-
-Output Output::absent(std::string prop) {
-  Output o;
-  o.type = OutputType::Absent;
-  o.prop = std::move(prop);
-  return o;
-}
-
-Output Output::event(std::string prop, std::string kind) {
-  Output o;
-  o.type = OutputType::Event;
-  o.prop = std::move(prop);
-  o.text = std::move(kind);
-  return o;
-}
-
-Output Output::send_message(Value json) {
-  Output o;
-  o.type = OutputType::SendMessage;
-  o.payload = std::move(json);
-  return o;
-}
-
-Output Output::reject(std::string prop, RejectCode code, std::string reason) {
-  Output o;
-  o.type = OutputType::Reject;
-  o.prop = std::move(prop);
-  o.code = code;
-  o.text = std::move(reason);
-  return o;
-}
-
-Output Output::set_timer(std::string name, Value after) {
-  Output o;
-  o.type = OutputType::SetTimer;
-  o.text = std::move(name);
-  o.payload = std::move(after);
-  return o;
-}
-
-Output Output::cancel_timer(std::string name) {
-  Output o;
-  o.type = OutputType::CancelTimer;
-  o.text = std::move(name);
-  return o;
-}
-
-Output Output::settings_changed(Value block) {
-  Output o;
-  o.type = OutputType::SettingsChanged;
-  o.payload = std::move(block);
-  return o;
-}
+}  // namespace
 
 Value output_to_json(Output&& out) {
   Object o;
   o.reserve(4);
-  o.append_new("type", Value(output_type_name(out.type)));
-  switch (out.type) {
-    case OutputType::Descriptor: o.append_new("desc", std::move(out.payload)); break;
-    case OutputType::Value:
-      o.append_new("prop", Value(std::move(out.prop)));
-      o.append_new("value", std::move(out.payload));
-      break;
-    case OutputType::Absent: o.append_new("prop", Value(std::move(out.prop))); break;
-    case OutputType::Event:
-      o.append_new("prop", Value(std::move(out.prop)));
-      o.append_new("kind", Value(std::move(out.text)));
-      break;
-    case OutputType::SendMessage:
-      o.append_new("channel", Value("set"));
-      o.append_new("json", std::move(out.payload));
-      break;
-    case OutputType::Reject:
-      o.append_new("prop", Value(std::move(out.prop)));
-      o.append_new("code", Value(reject_code_name(out.code)));
-      o.append_new("reason", Value(std::move(out.text)));
-      break;
-    case OutputType::SetTimer:
-      o.append_new("name", Value(std::move(out.text)));
-      o.append_new("after", std::move(out.payload));
-      break;
-    case OutputType::CancelTimer: o.append_new("name", Value(std::move(out.text))); break;
-    case OutputType::SettingsChanged: o.append_new("block", std::move(out.payload)); break;
-  }
+  o.append_new("type", Value(output_type_name(out)));
+  append_alternative(o, out);
   return Value(std::move(o));
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/result.h"
@@ -20,26 +21,47 @@ enum class Channel { Active, Passive, State };
 std::string_view channel_name(Channel channel);
 std::optional<Channel> parse_channel(std::string_view name);
 
-enum class InputType { Connected, Disconnected, Message, Command, Timer, Describe };
+// Inputs, one type each; their "type" names, in the order of Input's
+// alternatives: "connected", "disconnected", "message", "command", "timer",
+// "describe".
+struct ConnectedInput {};
+struct DisconnectedInput {};
 
-std::string_view input_type_name(InputType type);
-
-struct Input {
-  InputType type = InputType::Connected;
-  Channel channel = Channel::Active;  // Message
-  Value json;                         // Message: the DP message
-  std::string prop;                   // Command
-  Value value;                        // Command
-  std::string name;                   // Timer
-  std::vector<Input> seed;            // Describe: inputs stepped after describing
-
-  static Input connected() { return Input{}; }
-  static Input disconnected();
-  static Input message(Channel channel, Value json);
-  static Input command(std::string prop, Value value);
-  static Input timer(std::string name);
-  static Input describe(std::vector<Input> seed);
+// A data-point message from the device.
+struct MessageInput {
+  Channel channel = Channel::Active;
+  Value json;
 };
+
+// The host asks to set a property.
+struct CommandInput {
+  std::string prop;
+  Value value;
+};
+
+// A timer set earlier has expired.
+struct TimerInput {
+  std::string name;
+};
+
+struct Input;
+
+// The host asks for the descriptor; the seed inputs are stepped after it.
+struct DescribeInput {
+  std::vector<Input> seed;
+};
+
+using InputVariant =
+    std::variant<ConnectedInput, DisconnectedInput, MessageInput, CommandInput, TimerInput, DescribeInput>;
+
+// A class rather than an alias only so that DescribeInput can hold inputs;
+// used like any std::variant (std::get_if, index()).
+struct Input : InputVariant {
+  using InputVariant::InputVariant;
+};
+
+// The "type" name of the input.
+std::string_view input_type_name(const Input& input);
 
 // The JSON form:
 //   {"type":"connected"}   {"type":"disconnected"}
@@ -71,38 +93,64 @@ enum class RejectCode {
 std::string_view reject_code_name(RejectCode code);
 std::optional<RejectCode> parse_reject_code(std::string_view name);
 
-enum class OutputType {
-  Descriptor,
-  Value,
-  Absent,
-  Event,
-  SendMessage,
-  Reject,
-  SetTimer,
-  CancelTimer,
-  SettingsChanged,
+// Outputs, one type each, in the order of Output's alternatives; the
+// members of each are those of its JSON form after "type".
+struct DescriptorOutput {
+  Value desc;  // the device descriptor
 };
 
-std::string_view output_type_name(OutputType type);
-
-struct Output {
-  OutputType type = OutputType::Descriptor;
-  std::string prop;    // Value, Absent, Event, Reject
-  std::string text;    // Event: kind; Reject: reason; SetTimer, CancelTimer: name
-  RejectCode code = RejectCode::UnknownProperty;  // Reject
-  Value payload;       // Descriptor: desc; Value: value; SendMessage: json;
-                       // SetTimer: after (a number); SettingsChanged: block
-
-  static Output descriptor(Value desc);
-  static Output value(std::string prop, Value value);
-  static Output absent(std::string prop);
-  static Output event(std::string prop, std::string kind);
-  static Output send_message(Value json);
-  static Output reject(std::string prop, RejectCode code, std::string reason);
-  static Output set_timer(std::string name, Value after);
-  static Output cancel_timer(std::string name);
-  static Output settings_changed(Value block);
+// A property has a new value.
+struct ValueOutput {
+  std::string prop;
+  Value value;
 };
+
+// A property has no value.
+struct AbsentOutput {
+  std::string prop;
+};
+
+// An event property fired.
+struct EventOutput {
+  std::string prop;
+  std::string kind;
+};
+
+// A data-point message for the device (written with "channel": "set").
+struct SendMessageOutput {
+  Value json;
+};
+
+// A refused command.
+struct RejectOutput {
+  std::string prop;
+  RejectCode code = RejectCode::UnknownProperty;
+  std::string reason;
+};
+
+// The host is to deliver a "timer" input named `name` after `after` (a
+// number).
+struct SetTimerOutput {
+  std::string name;
+  Value after;
+};
+
+// The host is to drop the named timer.
+struct CancelTimerOutput {
+  std::string name;
+};
+
+// The driver's settings changed; the host stores the block.
+struct SettingsChangedOutput {
+  Value block;
+};
+
+using Output = std::variant<DescriptorOutput, ValueOutput, AbsentOutput, EventOutput, SendMessageOutput, RejectOutput,
+                            SetTimerOutput, CancelTimerOutput, SettingsChangedOutput>;
+
+// "descriptor", "value", "absent", "event", "send_message", "reject",
+// "set_timer", "cancel_timer", "settings_changed".
+std::string_view output_type_name(const Output& output);
 
 // The JSON form, members in this order:
 //   {"type":"descriptor","desc"}     {"type":"value","prop","value"}

@@ -60,7 +60,7 @@ TEST(CarryFormat, RoundTrip) {
 
   Driver original = d;
   Driver again = std::move(read).value();
-  const Input settle = Input::timer("c0:settle");
+  const Input settle = TimerInput{"c0:settle"};
   auto a = step_driver(original, rules(), 9, settle);
   auto b = step_driver(again, rules(), 9, settle);
   ASSERT_TRUE(a.ok() && b.ok());

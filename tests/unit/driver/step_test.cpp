@@ -24,8 +24,8 @@ std::string outputs_json(const std::vector<Output>& outputs) {
 // An input nested `levels` describes deep: the innermost, a "connected",
 // is stepped at depth `levels`.
 Input nested(int levels) {
-  Input input = Input::connected();
-  for (int i = 0; i < levels; ++i) input = Input::describe({std::move(input)});
+  Input input = ConnectedInput{};
+  for (int i = 0; i < levels; ++i) input = DescribeInput{{std::move(input)}};
   return input;
 }
 
@@ -43,7 +43,7 @@ TEST(StepDriver, InputNestingLimit) {
   EXPECT_EQ(too_deep.error().kind, ErrorKind::Request);
   EXPECT_EQ(too_deep.error().message, "input nesting limit exceeded");
   // A step called at a depth counts from there.
-  auto at_limit = step_driver(fresh, rules(), 1, Input::connected(), kMaxInputDepth);
+  auto at_limit = step_driver(fresh, rules(), 1, ConnectedInput{}, kMaxInputDepth);
   ASSERT_FALSE(at_limit.ok());
   EXPECT_EQ(at_limit.error().message, "input nesting limit exceeded");
 }
@@ -87,10 +87,10 @@ TEST(StepDriver, CopiesShareTheCore) {
   const Driver original = built(light());
   Driver copy = original;
   EXPECT_EQ(copy.core.get(), original.core.get());
-  auto out = step_driver(copy, rules(), 1, Input::message(Channel::Active, J(R"({"1":true,"2":20})")));
+  auto out = step_driver(copy, rules(), 1, MessageInput{Channel::Active, J(R"({"1":true,"2":20})")});
   ASSERT_TRUE(out.ok());
   ASSERT_EQ(out->size(), 4u);
-  EXPECT_EQ(out->front().type, OutputType::Descriptor);
+  EXPECT_TRUE(std::holds_alternative<DescriptorOutput>(out->front()));
   EXPECT_EQ(to_json(copy.state.values), R"({"available":true,"power":true,"brightness":20})");
   EXPECT_EQ(to_json(original.state.values), "{}");
   EXPECT_FALSE(original.state.described);

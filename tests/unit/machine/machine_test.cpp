@@ -145,17 +145,17 @@ TEST(Messages, ReadInput) {
 
 TEST(Messages, OutputForms) {
   const std::pair<Output, const char*> cases[] = {
-      {Output::descriptor(J(R"({"il":0})")), R"({"type":"descriptor","desc":{"il":0}})"},
-      {Output::value("power", Value(true)), R"({"type":"value","prop":"power","value":true})"},
-      {Output::absent("power"), R"({"type":"absent","prop":"power"})"},
-      {Output::event("button", "single"), R"({"type":"event","prop":"button","kind":"single"})"},
-      {Output::send_message(J(R"({"dps":{"1":true}})")), R"({"type":"send_message","channel":"set","json":{"dps":{"1":true}}})"},
-      {Output::reject("p", RejectCode::OutOfRange, "0..10"),
+      {DescriptorOutput{J(R"({"il":0})")}, R"({"type":"descriptor","desc":{"il":0}})"},
+      {ValueOutput{"power", Value(true)}, R"({"type":"value","prop":"power","value":true})"},
+      {AbsentOutput{"power"}, R"({"type":"absent","prop":"power"})"},
+      {EventOutput{"button", "single"}, R"({"type":"event","prop":"button","kind":"single"})"},
+      {SendMessageOutput{J(R"({"dps":{"1":true}})")}, R"({"type":"send_message","channel":"set","json":{"dps":{"1":true}}})"},
+      {RejectOutput{"p", RejectCode::OutOfRange, "0..10"},
        R"({"type":"reject","prop":"p","code":"out_of_range","reason":"0..10"})"},
-      {Output::set_timer("c0:t", Value(5)), R"({"type":"set_timer","name":"c0:t","after":5})"},
-      {Output::set_timer("c0:t", Value(0.5)), R"({"type":"set_timer","name":"c0:t","after":0.5})"},
-      {Output::cancel_timer("c0:t"), R"({"type":"cancel_timer","name":"c0:t"})"},
-      {Output::settings_changed(J(R"({"delta":{"accept_passive":true}})")),
+      {SetTimerOutput{"c0:t", Value(5)}, R"({"type":"set_timer","name":"c0:t","after":5})"},
+      {SetTimerOutput{"c0:t", Value(0.5)}, R"({"type":"set_timer","name":"c0:t","after":0.5})"},
+      {CancelTimerOutput{"c0:t"}, R"({"type":"cancel_timer","name":"c0:t"})"},
+      {SettingsChangedOutput{J(R"({"delta":{"accept_passive":true}})")},
        R"({"type":"settings_changed","block":{"delta":{"accept_passive":true}}})"},
   };
   for (const auto& [out, expected] : cases) EXPECT_EQ(to_json(output_to_json(out)), expected);
