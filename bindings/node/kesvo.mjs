@@ -301,26 +301,52 @@ export async function loadEngine(source = defaultModuleUrl) {
 //   try { driver.drive(1, { type: 'connected' }); } finally { driver.close(); }
 //
 // Errors are EngineErrors; a closed driver throws a plain Error.
+//
+// A report whose DPs the driver makes nothing of fails no request: keyed by
+// DP id to a driver opened without a dpmap, keyed by code where ids are
+// expected, or naming DPs the device does not have. Each DP of a report that
+// produced no output, and none before, is passed once to `warn` (by default
+// console.warn; null for none).
 export class Driver {
   #engine;
   #handle;
+  #warn;
+  #heard = new Set();
+  #warned = new Set();
 
   // Takes over a handle answered by "open": closing this object closes it.
-  constructor(engine, handle) {
+  constructor(engine, handle, { warn = console.warn } = {}) {
     this.#engine = engine;
     this.#handle = handle;
+    this.#warn = warn;
   }
 
   // Builds a live driver for `device` from the rule pack `rules` or the one
   // installed under `rulesId`, with the driver options `options` (absent for
-  // the defaults).
-  static open(engine, device, { rulesId, rules, options } = {}) {
+  // the defaults); `warn` as for the constructor.
+  static open(engine, device, { rulesId, rules, options, warn } = {}) {
     const request = { op: 'open' };
     if (rules !== undefined) request.rules = rules;
     else request.rules_id = rulesId;
     request.device = device;
     if (options !== undefined) request.options = options;
-    return new Driver(engine, engine.call(request).handle);
+    return new Driver(engine, engine.call(request).handle, warn === undefined ? {} : { warn });
+  }
+
+  #checkReport(input, outputs) {
+    const report = input?.type === 'message' ? input.json : null;
+    if (!this.#warn || report === null || typeof report !== 'object' || Array.isArray(report)) return;
+    const dps = Object.keys(report).filter((key) => key !== 't');
+    const said = (outputs ?? []).some((o) => o.prop !== 'available' && ['value', 'absent', 'event'].includes(o.type));
+    if (said) {
+      for (const key of dps) this.#heard.add(key);
+      return;
+    }
+    const silent = dps.filter((key) => !this.#heard.has(key) && !this.#warned.has(key));
+    if (silent.length === 0) return;
+    for (const key of silent) this.#warned.add(key);
+    this.#warn(`kesvo driver ${this.#handle}: the reported DPs ${silent.join(', ')} produced no output; check the ` +
+      'driver\'s dpmap, how reports are keyed and the DPs of the device (view()\'s dps against the descriptor)');
   }
 
   // The engine's handle of the driver; null once closed.
@@ -340,7 +366,9 @@ export class Driver {
   // Steps the driver with one input at the host's time `now`:
   // { linked, synced, timers, outputs }.
   drive(now, input) {
-    return this.#live('drive', { now, input });
+    const step = this.#live('drive', { now, input });
+    this.#checkReport(input, step?.outputs);
+    return step;
   }
 
   // { linked, synced, timers, descriptor, dps }: the driver's picture.

@@ -6,8 +6,8 @@ cmake_minimum_required(VERSION 3.20)
 # the replies alone either way.
 
 # The replies of errors.jsonl, and where its errors come from.
-set(replies "{\"ok\":true,\"value\":{\"a\":1,\"b\":2}}\n{\"ok\":false,\"error\":\"trailing comma at line 1 column 35\"}\n{\"ok\":false,\"error\":\"trailing characters at line 1 column 59\"}\n")
-set(places "${DATA}/errors.jsonl:3: trailing comma at line 1 column 35\n${DATA}/errors.jsonl:5: trailing characters at line 1 column 59\n")
+set(replies "{\"ok\":true,\"value\":{\"a\":1,\"b\":2}}\n{\"ok\":false,\"error\":\"trailing comma at line 1 column 35\"}\n{\"ok\":false,\"error\":\"expected `\\\"` at line 1 column 42\"}\n")
+set(places "${DATA}/errors.jsonl:4: trailing comma at line 1 column 35\n${DATA}/errors.jsonl:6: expected `\"` at line 1 column 42\n")
 
 execute_process(COMMAND ${KESVO} ${DATA}/errors.jsonl OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL replies OR NOT err STREQUAL places)

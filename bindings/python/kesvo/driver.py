@@ -1,4 +1,5 @@
 """Live drivers: a device's driver kept in the engine under a handle."""
+import logging
 import warnings
 import weakref
 from typing import TYPE_CHECKING, Any, Dict, Optional
@@ -12,6 +13,40 @@ if TYPE_CHECKING:
     from .engine import Engine
 
 Json = Any
+
+# Warnings about reports whose DPs the driver made nothing of go here.
+logger = logging.getLogger("kesvo")
+
+
+class _SilentReports:
+    """Tells apart the DPs of a driver's reports that never produced an
+    output: a report keyed by DP id to a driver opened without "dpmap",
+    keyed by code when the driver expects ids, or naming DPs the device does
+    not have, changes nothing and fails no request. Each such DP is reported
+    once, as a warning of the logger "kesvo"."""
+
+    def __init__(self) -> None:
+        self.heard: set = set()
+        self.warned: set = set()
+
+    def step(self, handle: int, input: Json, outputs: Json) -> None:
+        if not isinstance(input, dict) or input.get("type") != "message":
+            return
+        report = input.get("json")
+        if not isinstance(report, dict):
+            return
+        dps = [key for key in report if key != "t"]
+        said = any(isinstance(o, dict) and o.get("prop") != "available" and
+                   o.get("type") in ("value", "absent", "event") for o in outputs or ())
+        if said:
+            self.heard.update(dps)
+            return
+        silent = [key for key in dps if key not in self.heard and key not in self.warned]
+        if silent:
+            self.warned.update(silent)
+            logger.warning("kesvo driver %d: the reported DPs %s produced no output; check the driver's "
+                           "dpmap, how reports are keyed and the DPs of the device (view()'s dps against "
+                           "the descriptor)", handle, ", ".join(silent))
 
 
 def _close_forgotten(engine: "Engine", handle: int) -> None:
@@ -43,6 +78,7 @@ class Driver:
         self.engine = engine
         self._handle = handle
         self._finalizer = weakref.finalize(self, _close_forgotten, engine, handle)
+        self._silent = _SilentReports()
 
     @classmethod
     def open(cls, engine: "Engine", device: Dict[str, Json], rules_id: Optional[str] = None,
@@ -82,8 +118,13 @@ class Driver:
 
     def drive(self, now: float, input: Dict[str, Json]) -> Dict[str, Json]:
         """Steps the driver with one input at the host's time `now`: returns
-        {"linked", "synced", "timers", "outputs"}."""
-        return self._live("drive", now=now, input=input)
+        {"linked", "synced", "timers", "outputs"}.
+
+        A report ("message" input) none of whose DPs ever produced an output
+        is logged once per DP as a warning of the logger "kesvo"."""
+        step = self._live("drive", now=now, input=input)
+        self._silent.step(self._handle or 0, input, step.get("outputs") if isinstance(step, dict) else None)
+        return step
 
     def view(self) -> Dict[str, Json]:
         """{"linked", "synced", "timers", "descriptor", "dps"}: the driver's
