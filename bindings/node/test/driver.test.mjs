@@ -54,7 +54,7 @@ test('a Driver opens, drives, views, snapshots and closes a live driver', async 
 
   // Built from an inline pack, then taking over the first driver's state.
   const again = Driver.open(engine, json('examples/lamp.json'), { rules: json('examples/home-pack.json') });
-  assert.equal(typeof again.carry(lamp), 'object');
+  assert.equal(again.carry(lamp), true);
   assert.equal(again.close(), true);
   assert.equal(lamp.close(), true);
   assert.equal(lamp.close(), false);
@@ -82,13 +82,27 @@ test('a report whose DPs produce no output is passed to warn once per DP', async
   lamp.close();
 });
 
+// A module that imports three WASI functions and does nothing else.
+function wasiUser(names) {
+  const bytes = [0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x04, 0x01, 0x60, 0x00, 0x00];
+  const text = (s) => [s.length, ...new TextEncoder().encode(s)];
+  const imports = [names.length];
+  for (const name of names) imports.push(...text('wasi_snapshot_preview1'), ...text(name), 0x00, 0x00);
+  return new WebAssembly.Module(Uint8Array.from([...bytes, 0x02, imports.length, ...imports]));
+}
+
 test('the WASI functions are the binding\'s own: writes are logged, exit throws, the rest answer ENOSYS', async () => {
-  const names = WebAssembly.Module.imports(module).map((i) => i.name);
+  // The engine's module imports none of them today; whatever it imports comes from wasiImports.
+  const imported = WebAssembly.Module.imports(module).map((i) => i.name).sort();
+  assert.deepEqual(Object.keys(wasiImports(module, () => null).wasi_snapshot_preview1).sort(), imported);
+
   const memory = new WebAssembly.Memory({ initial: 1 });
   const logged = [];
-  const { wasi_snapshot_preview1: wasi } = wasiImports(module, () => memory, (fd, line) => logged.push([fd, line]));
-  assert.deepEqual(Object.keys(wasi).sort(), [...names].sort());
-  if (wasi.fd_write) {
+  const user = wasiUser(['fd_write', 'proc_exit', 'path_open']);
+  const { wasi_snapshot_preview1: wasi } = wasiImports(user, () => memory, (fd, line) => logged.push([fd, line]));
+  assert.deepEqual(Object.keys(wasi), ['fd_write', 'proc_exit', 'path_open']);
+  assert.equal(wasi.path_open(), 52);
+  {
     const heap = new Uint8Array(memory.buffer);
     heap.set(new TextEncoder().encode('abort\nhalf'), 100);
     const view = new DataView(memory.buffer);
@@ -99,7 +113,8 @@ test('the WASI functions are the binding\'s own: writes are logged, exit throws,
     assert.deepEqual(logged, [[2, 'abort']]);
     assert.equal(wasi.fd_write(7, 16, 1, 32), 8);
   }
-  if (wasi.proc_exit) assert.throws(() => wasi.proc_exit(3), { name: 'WasiExit', code: 3 });
+  assert.throws(() => wasi.proc_exit(3), { name: 'WasiExit', code: 3 });
+  await WebAssembly.instantiate(user, wasiImports(user, () => memory));
   const instance = await instantiateReactor(module, { log: (fd, line) => logged.push([fd, line]) });
   assert.equal(typeof instance.exports.kesvo_engine_eval, 'function');
 });
