@@ -24,6 +24,8 @@ endforeach()
 install(TARGETS kesvo_engine kesvo_engine_static EXPORT KesvoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+# The tool carries the engine inside (it links the static library), so it
+# runs from any prefix without a run-time path.
 if(TARGET kesvo)
   install(TARGETS kesvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 endif()
@@ -44,14 +46,22 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KesvoConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/KesvoConfig.cmake ${PROJECT_BINARY_DIR}/KesvoConfigVersion.cmake
   DESTINATION ${KESVO_CMAKE_DIR} COMPONENT dev)
 
-# pkg-config: the shared library by default; `pkg-config --static` adds what
-# the static library needs besides (the C++ runtime and the thread library)
-# for a host linked by the C compiler.
+# pkg-config: kesvo.pc names the shared library; kesvo-static.pc the static
+# one by its path (a -l flag would pick the shared library lying next to
+# it), followed by what it needs besides for a host linked by the C
+# compiler: the C++ runtime and the thread library. kesvo.pc lists the same
+# as private libraries, for a host linked with -static throughout.
 set(KESVO_PC_PRIVATE_LIBS "")
 foreach(lib IN LISTS KESVO_CXX_RUNTIME)
   string(APPEND KESVO_PC_PRIVATE_LIBS " -l${lib}")
 endforeach()
-string(APPEND KESVO_PC_PRIVATE_LIBS " ${CMAKE_THREAD_LIBS_INIT}")
+# A C library with the threads built in (glibc 2.34 and later) leaves
+# CMAKE_THREAD_LIBS_INIT empty; -pthread is right for every other as well.
+if(CMAKE_THREAD_LIBS_INIT)
+  string(APPEND KESVO_PC_PRIVATE_LIBS " ${CMAKE_THREAD_LIBS_INIT}")
+elseif(CMAKE_USE_PTHREADS_INIT)
+  string(APPEND KESVO_PC_PRIVATE_LIBS " -pthread")
+endif()
 string(STRIP "${KESVO_PC_PRIVATE_LIBS}" KESVO_PC_PRIVATE_LIBS)
 if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(KESVO_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
@@ -66,10 +76,12 @@ endif()
 # The prefix is the one given to `cmake --install --prefix`, known only then:
 # the first pass keeps its placeholder for the second, at install time.
 set(KESVO_PC_PREFIX "@KESVO_PC_PREFIX@")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kesvo.pc.in ${PROJECT_BINARY_DIR}/kesvo.pc.in @ONLY)
-install(CODE "
-  set(KESVO_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/kesvo.pc.in\" \"${PROJECT_BINARY_DIR}/kesvo.pc\" @ONLY)
-" COMPONENT dev)
-install(FILES ${PROJECT_BINARY_DIR}/kesvo.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+foreach(pc kesvo kesvo-static)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc.in @ONLY)
+  install(CODE "
+    set(KESVO_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/${pc}.pc.in\" \"${PROJECT_BINARY_DIR}/${pc}.pc\" @ONLY)
+  " COMPONENT dev)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+endforeach()

@@ -21,10 +21,23 @@ kesvo_install() {
     { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q "${missing[@]}" >/dev/null; }
 }
 
+# kesvo_configure DIR [FLAGS...]: configures the build folder DIR with the
+# settings every script shares (RelWithDebInfo, warnings as errors, tests
+# on), so that scripts/example.sh and scripts/test.sh use one build of build/
+# and each builds only what the other has not.
+kesvo_configure() {
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESVO_WERROR=ON -DKESVO_TESTS=ON \
+    "$@" >/dev/null
+}
+
 # python3 runs the example's presenter and the Python binding's tests;
-# pkgconf and binutils the install test.
+# pkgconf and binutils the install test, python3-pip, -setuptools and -wheel
+# its offline pip install of the binding.
 kesvo_deps() {
-  local wanted=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev python3 pkgconf binutils)
+  local wanted=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libfast-float-dev python3 pkgconf binutils
+    python3-pip python3-setuptools python3-wheel)
   [ "${1:-}" = "--bench" ] && wanted+=(rapidjson-dev)
   kesvo_install "${wanted[@]}"
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the kesvo tool and runs the bundled example session through it:
+# Builds the kesvo tool and the shared library (build/engine/, which the
+# Python binding finds) and runs the bundled example session through it:
 # installs the rule pack of examples/home-pack.json, opens live drivers for a
 # dimmable lamp and a curtain (examples/lamp.json, examples/curtain.json),
 # feeds them connected, report, command and timer inputs and closes them. Prints each request and its reply, marks the
@@ -14,10 +15,10 @@ kesvo_deps
 session=$(realpath "${1:-$root/examples/session.jsonl}")
 expected=$(realpath "${2:-${session%.jsonl}.replies.jsonl}")
 
-echo "== Configuring the build in build/"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-echo "== Building the kesvo tool (the first build compiles the whole engine: a few minutes)"
-cmake --build "$root/build" --target kesvo
+echo "== Configuring the build in build/ (the one scripts/test.sh uses)"
+kesvo_configure build
+echo "== Building the kesvo tool and the shared library (the first build compiles the whole engine: a few minutes)"
+cmake --build "$root/build" --target kesvo kesvo_engine
 echo
 echo "== Running $(realpath --relative-to="$PWD" "$session")"
 echo

@@ -70,7 +70,7 @@ def peak_kb(kesvo, path):
     probe = ("import os,sys\n"
              "src=os.open(sys.argv[2],os.O_RDONLY)\n"
              "r,w=os.pipe()\n"
-             "pid=os.posix_spawn(sys.argv[1],[sys.argv[1]],os.environ,"
+             "pid=os.posix_spawn(sys.argv[1],[sys.argv[1],'-q'],os.environ,"
              "file_actions=[(os.POSIX_SPAWN_DUP2,src,0),(os.POSIX_SPAWN_DUP2,w,1)])\n"
              "os.close(w)\n"
              "out=b''\n"

@@ -6,6 +6,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 kesvo_deps
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+kesvo_configure build
 cmake --build "$root/build" --target kesvo >/dev/null
 exec python3 "$root/scripts/peak_memory.py" "$root/build/kesvo" "$@"

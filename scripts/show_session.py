@@ -133,7 +133,8 @@ def main():
         print("show_session: %s" % error, file=sys.stderr)
         return 2
 
-    run = subprocess.run([args.kesvo, args.session], stdout=subprocess.PIPE, universal_newlines=True,
+    # -q: the errors are marked below, next to their requests.
+    run = subprocess.run([args.kesvo, "-q", args.session], stdout=subprocess.PIPE, universal_newlines=True,
                          encoding="utf-8")
     replies = run.stdout.splitlines()
     if run.returncode != 0:

@@ -21,7 +21,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 
-cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESVO_WERROR=ON "${flags[@]}" >/dev/null
+kesvo_configure "$dir" "${flags[@]}"
 cmake --build "$root/$dir" "${targets[@]}"
 cd "$root/$dir"
 ctest --output-on-failure -j "$(nproc)" "${filter[@]}"

@@ -4,7 +4,8 @@
 # build, with clang, wasm-ld, wasi-libc and the wasm32 libc++ of one LLVM
 # version (cmake/wasm32-wasi.cmake).
 #   scripts/wasm.sh           build the module
-#   scripts/wasm.sh --test    build it, then run the Node tests (bindings/node/test)
+#   scripts/wasm.sh --test    build it, then run the Node tests (bindings/node/test),
+#                             which must write nothing on standard error
 #   scripts/wasm.sh --bench   build it and the native benchmark (build-bench/),
 #                             then compare the two (bindings/node/bench.mjs)
 set -euo pipefail
@@ -30,7 +31,16 @@ echo "built $root/build-wasm/kesvo_engine.wasm ($(stat -c %s "$root/build-wasm/k
 case "$mode" in
   --test)
     cd "$root"
-    node --test bindings/node/test/*.test.mjs
+    # The binding writes nothing on standard error (no warnings): anything
+    # there fails the run.
+    errors=$(mktemp)
+    trap 'rm -f "$errors"' EXIT
+    node --test bindings/node/test/*.test.mjs 2>"$errors"
+    if [ -s "$errors" ]; then
+      echo "the Node tests wrote on standard error:" >&2
+      cat "$errors" >&2
+      exit 1
+    fi
     ;;
   --bench)
     kesvo_deps

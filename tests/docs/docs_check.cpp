@@ -303,7 +303,7 @@ struct Checker {
     close(fd);
     std::vector<std::string> output;
     if (written) {
-      const std::string command = "'" + tool + "' '" + install_path + "' '" + folder + "/" + session_requests + "'";
+      const std::string command = "'" + tool + "' -q '" + install_path + "' '" + folder + "/" + session_requests + "'";
       if (FILE* pipe = popen(command.c_str(), "r")) {
         std::string text;
         char buffer[4096];

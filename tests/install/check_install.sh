@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, checks the installed files,
-# then builds and runs the host of consumer/ against them: with pkg-config
-# (the shared library, and the static one with its private libraries) and
+# then builds and runs the host of consumer/ against them as the README
+# says: with pkg-config (kesvo: the shared library, found at run time
+# through LD_LIBRARY_PATH or a run-time path; kesvo-static: the static one
+# with the C++ runtime and threads) and
 # with find_package(Kesvo) (Kesvo::engine and Kesvo::engine_static). Last,
 # configures a project that adds the engine with add_subdirectory().
 #   check_install.sh BUILD_DIR VERSION LIBDIR C_COMPILER [FLAGS]
@@ -28,6 +30,7 @@ $libdir/libkesvo_engine.a
 $libdir/libkesvo_engine.so -> libkesvo_engine.so.0
 $libdir/libkesvo_engine.so.0 -> libkesvo_engine.so.$version
 $libdir/libkesvo_engine.so.$version
+$libdir/pkgconfig/kesvo-static.pc
 $libdir/pkgconfig/kesvo.pc
 share/kesvo/rule-pack.schema.json
 EOF_FILES
@@ -42,7 +45,10 @@ $expected"
 
 soname=$(objdump -p "$prefix/$libdir/libkesvo_engine.so.$version" | awk '$1 == "SONAME" {print $2}')
 [ "$soname" = libkesvo_engine.so.0 ] || fail "soname: $soname"
-[ "$("$prefix/bin/kesvo" --version)" = "kesvo $version" ] || fail "installed kesvo --version"
+# The tool carries the engine: it runs from the prefix with no library path.
+[ "$(env -i "$prefix/bin/kesvo" --version)" = "kesvo $version" ] || fail "installed kesvo --version"
+loaded=$(ldd "$prefix/bin/kesvo")
+if grep -q -F libkesvo_engine <<<"$loaded"; then fail "the installed kesvo needs the shared library: $loaded"; fi
 
 expected_out='{"ok":true,"value":{"a":1,"b":2}}
 {"ok":false,"error":"unknown engine operation"}'
@@ -56,6 +62,10 @@ run() {  # run NAME: runs the consumer NAME and checks its output
 # pkg-config
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion kesvo)" = "$version" ] || fail "pkg-config --modversion"
+# Without a run-time path the host finds the library through LD_LIBRARY_PATH.
+# shellcheck disable=SC2046,SC2086
+"$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags --libs kesvo) -o "$work/pc_plain"
+LD_LIBRARY_PATH=$prefix/$libdir run "$work/pc_plain"
 # shellcheck disable=SC2046,SC2086
 "$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags --libs kesvo) \
   -Wl,-rpath,"$prefix/$libdir" -o "$work/pc_shared"
@@ -66,14 +76,20 @@ loaded=$(ldd "$work/pc_shared")
 grep -q -F "libkesvo_engine.so.0 => $prefix/$libdir/libkesvo_engine.so.0" <<<"$loaded" ||
   fail "pc_shared does not load the installed library: $loaded"
 run "$work/pc_shared"
-# The static library by its path, with what pkg-config --static adds.
-private=$(pkg-config --static --libs-only-l kesvo | tr ' ' '\n' | grep -v -x -e '-lkesvo_engine' -e '' | tr '\n' ' ')
+# The static library: kesvo-static names it with the C++ runtime and threads.
+[ "$(pkg-config --modversion kesvo-static)" = "$version" ] || fail "pkg-config --modversion kesvo-static"
 # shellcheck disable=SC2046,SC2086
-"$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags kesvo) \
-  "$prefix/$libdir/libkesvo_engine.a" $private -o "$work/pc_static"
+"$cc" $flags "$here/consumer/consumer.c" $(pkg-config --cflags --libs kesvo-static) -o "$work/pc_static"
 loaded=$(ldd "$work/pc_static")
 if grep -q -F libkesvo_engine <<<"$loaded"; then fail "pc_static loads the shared library"; fi
 run "$work/pc_static"
+# kesvo.pc's private libraries are the same C++ runtime and threads.
+static_libs=$(pkg-config --libs kesvo-static)
+for private in $(pkg-config --static --libs kesvo | tr ' ' '\n' | grep -v -x -e '-L.*' -e '-lkesvo_engine' -e ''); do
+  case " $static_libs " in *" $private "*) ;; *) fail "pkg-config --static kesvo: $private is not in kesvo-static" ;; esac
+done
+case " $static_libs " in *" -lstdc++ "*|*" -lc++ "*) ;; *) fail "kesvo-static lacks the C++ runtime: $static_libs" ;; esac
+case " $static_libs " in *" -pthread "*|*" -lpthread "*) ;; *) fail "kesvo-static lacks the thread library: $static_libs" ;; esac
 
 # find_package(Kesvo)
 cmake -S "$here/consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \

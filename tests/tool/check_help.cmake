@@ -39,7 +39,7 @@ endif()
 
 set(file ${CMAKE_CURRENT_BINARY_DIR}/help_ops.jsonl)
 file(WRITE ${file} "${requests}")
-execute_process(COMMAND ${KESVO} ${file} OUTPUT_VARIABLE replies RESULT_VARIABLE rc)
+execute_process(COMMAND ${KESVO} -q ${file} OUTPUT_VARIABLE replies RESULT_VARIABLE rc)
 file(REMOVE ${file})
 # CMake lists split at semicolons outside square brackets: the replies are
 # compared with bracket-free texts only, so both become parentheses.

@@ -12,7 +12,9 @@
         light.drive(2.0, {"type": "command", "prop": "power", "value": True})
     # the driver is closed here, also when the block raised
 
-A reply {"ok": false, "error": ...} raises EngineError. Every Engine loaded
+A reply {"ok": false, "error": ...} raises EngineError. A report whose DPs
+the driver makes nothing of (keyed the wrong way, or naming DPs the device
+does not have) is logged as a warning of the logger "kesvo", once per DP. Every Engine loaded
 from the same library file is the same engine: the installed rule packs and
 open drivers belong to the process. All calls may come from several threads
 at once; the library runs without the interpreter lock.

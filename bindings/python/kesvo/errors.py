@@ -1,4 +1,5 @@
 """The error raised for a reply {"ok": false, "error": message}."""
+from typing import Optional
 
 # The message prefixes the engine writes for two kinds of failure, and the
 # category each names.
@@ -15,13 +16,13 @@ class EngineError(Exception):
     and None for every other failure, whose kind the reply does not show.
     """
 
-    def __init__(self, message, category=None):
+    def __init__(self, message: str, category: Optional[str] = None) -> None:
         super().__init__(message)
         self.message = message
         self.category = category
 
     @classmethod
-    def from_reply(cls, message):
+    def from_reply(cls, message: object) -> "EngineError":
         """The error of a reply's "error" member."""
         if not isinstance(message, str):
             return cls("malformed reply: the error is not a text: %r" % (message,))

@@ -4,18 +4,28 @@ The library is looked for, in this order:
 1. the path given to Engine(path) or load(path);
 2. the path in the environment variable KESVO_LIBRARY;
 3. next to this package (kesvo/libkesvo_engine.so.0 or kesvo/libkesvo_engine.so),
-   for a host that ships the library with the package;
-4. the system's loader, by the library's soname (LD_LIBRARY_PATH, the
+   for a host that ships the library with the package (`pip install` puts it
+   there);
+4. when the package is the one in the engine's source tree
+   (bindings/python/kesvo): the library of that tree's build,
+   build/engine/libkesvo_engine.so.0 (made by scripts/example.sh and
+   scripts/test.sh);
+5. the system's loader, by the library's soname (LD_LIBRARY_PATH, the
    loader's cache and default folders: an installed engine).
 A path given in 1 or 2 that does not load is an error; nothing else is tried.
 """
 import ctypes
 import os
 import sys
+from typing import Optional, Tuple, Union
 
 ENV_VAR = "KESVO_LIBRARY"
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
+# The top of the source tree when the package is bindings/python/kesvo in it.
+_SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(_PACKAGE_DIR)))
+# The folder of the tree's build where the shared library is made.
+_BUILD_DIR = os.path.join("build", "engine")
 
 if sys.platform == "darwin":
     _NAMES = ("libkesvo_engine.0.dylib", "libkesvo_engine.dylib")
@@ -25,33 +35,51 @@ else:
     _NAMES = ("libkesvo_engine.so.0", "libkesvo_engine.so")
 
 
-def find_library(path=None):
+def _in_source_tree() -> bool:
+    try:
+        return (os.path.isfile(os.path.join(_SOURCE_ROOT, "include", "kesvo_engine.h"))
+                and os.path.samefile(_PACKAGE_DIR, os.path.join(_SOURCE_ROOT, "bindings", "python", "kesvo")))
+    except OSError:
+        return False
+
+
+def find_library(path: Union[str, "os.PathLike[str]", None] = None) -> Optional[str]:
     """The path (or, for the system's loader, the file name) to load.
 
-    Looks only at the argument, the environment and the package folder; None
-    means "ask the system's loader" (see load).
+    Looks only at the argument, the environment, the package folder and the
+    source tree's build; None means "ask the system's loader" (see load).
     """
     if path is not None:
         return os.fspath(path)
     env = os.environ.get(ENV_VAR)
     if env:
         return env
-    for name in _NAMES:
-        candidate = os.path.join(_PACKAGE_DIR, name)
-        if os.path.exists(candidate):
-            return candidate
+    folders = [_PACKAGE_DIR]
+    if _in_source_tree():
+        folders.append(os.path.join(_SOURCE_ROOT, _BUILD_DIR))
+    for folder in folders:
+        for name in _NAMES:
+            candidate = os.path.join(folder, name)
+            if os.path.exists(candidate):
+                return candidate
     return None
 
 
-def load(path=None):
+def load(path: Union[str, "os.PathLike[str]", None] = None) -> Tuple[ctypes.CDLL, str]:
     """(the loaded library, where it came from); raises OSError when it fails."""
     chosen = find_library(path)
     if chosen is not None:
         try:
             return _checked(ctypes.CDLL(chosen), chosen), chosen
         except OSError as error:
-            origin = "the path given" if path is not None else (
-                ENV_VAR if os.environ.get(ENV_VAR) else "the package folder")
+            if path is not None:
+                origin = "the path given"
+            elif os.environ.get(ENV_VAR):
+                origin = ENV_VAR
+            elif os.path.dirname(chosen) == _PACKAGE_DIR:
+                origin = "the package folder"
+            else:
+                origin = "the source tree's build"
             raise OSError("cannot load the Kesvo engine from %s (%s): %s" % (chosen, origin, error)) from None
     for name in _NAMES:
         try:
@@ -59,13 +87,16 @@ def load(path=None):
         except OSError:
             continue
         return _checked(lib, name), name
+    hint = ""
+    if _in_source_tree():
+        hint = " (in this source tree, scripts/example.sh builds it as %s)" % os.path.join(_BUILD_DIR, _NAMES[0])
     raise OSError(
         "cannot find the Kesvo engine library (%s): pass its path to kesvo.Engine(), set %s, "
-        "put it next to the kesvo package or install it where the system's loader finds it"
-        % (_NAMES[0], ENV_VAR))
+        "put it next to the kesvo package or install it where the system's loader finds it%s"
+        % (_NAMES[0], ENV_VAR, hint))
 
 
-def _checked(lib, name):
+def _checked(lib: ctypes.CDLL, name: str) -> ctypes.CDLL:
     """`lib` with the signatures of the functions the binding calls declared."""
     try:
         eval_ = lib.kesvo_engine_eval

@@ -23,6 +23,24 @@ class DriverTest(unittest.TestCase):
     def open(self, **options):
         return self.engine.open(self.device, rules_id=RULES_ID, options=options or None)
 
+    def test_reports_that_produce_nothing_are_logged_once_per_dp(self):
+        with self.open() as driver:
+            driver.drive(1, {"type": "connected"})
+            report = {"type": "message", "channel": "active", "json": {"20": True, "22": 500}}
+            with self.assertNoLogs("kesvo", "WARNING"):
+                driver.drive(2, report)
+                # The same values again change nothing, but the DPs spoke before.
+                driver.drive(3, report)
+            # A DP the device does not have, and one keyed by code: nothing comes of them.
+            with self.assertLogs("kesvo", "WARNING") as logged:
+                self.assertEqual(driver.drive(4, {"type": "message", "channel": "active",
+                                                  "json": {"999": 1, "switch_led": False, "t": 5}})["outputs"], [])
+            self.assertEqual(len(logged.records), 1)
+            self.assertIn("kesvo driver %d: the reported DPs 999, switch_led produced no output" % driver.handle,
+                          logged.output[0])
+            with self.assertNoLogs("kesvo", "WARNING"):
+                driver.drive(5, {"type": "message", "channel": "active", "json": {"999": 2}})
+
     def test_whole_session(self):
         # A dimmable light with a curtain whose motion is inferred from its
         # reports and a settle timer.

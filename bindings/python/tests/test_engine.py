@@ -124,15 +124,43 @@ class LibraryTest(unittest.TestCase):
                          {"PYTHONPATH": self.tmp}, self.tmp)
         self.assertEqual(out.splitlines(), [os.path.join(package, "libkesvo_engine.so.0"), "{'a': 1}"])
 
+    def copy_package(self, folder):
+        """A copy of the package in `folder` (made as needed); its path."""
+        package = os.path.join(folder, "kesvo")
+        shutil.copytree(PACKAGE_DIR, package, ignore=shutil.ignore_patterns("__pycache__", "libkesvo_engine*"))
+        return package
+
+    def test_source_tree_build(self):
+        # A package that sits in a source tree (bindings/python/kesvo, next to
+        # include/kesvo_engine.h) finds the library of the tree's build; the
+        # same package elsewhere does not look there.
+        tree = os.path.join(self.tmp, "tree")
+        self.copy_package(os.path.join(tree, "bindings", "python"))
+        os.makedirs(os.path.join(tree, "include"))
+        open(os.path.join(tree, "include", "kesvo_engine.h"), "w").close()
+        built = os.path.join(tree, "build", "engine", "libkesvo_engine.so.0")
+        code = ("import kesvo\ntry:\n    e = kesvo.Engine(); print(e.path); print(e.call({'op': 'merge', 'mappings': [{'a': 1}]}))\n"
+                "except OSError as e:\n    print(e)")
+        pythonpath = {"PYTHONPATH": os.path.join(tree, "bindings", "python")}
+        out = run_python(code, pythonpath, tree)
+        self.assertIn("in this source tree, scripts/example.sh builds it as build/engine/libkesvo_engine.so.0", out)
+        os.makedirs(os.path.dirname(built))
+        shutil.copy(self.library, built)
+        self.assertEqual(run_python(code, pythonpath, self.tmp).splitlines(), [built, "{'a': 1}"])
+        os.remove(os.path.join(tree, "include", "kesvo_engine.h"))
+        self.assertNotEqual(run_python(code, pythonpath, tree).splitlines()[0], built)
+
     def test_system_loader(self):
+        # A package outside any source tree, as installed.
+        self.copy_package(self.tmp)
         folder = os.path.join(self.tmp, "lib")
         os.mkdir(folder)
         shutil.copy(self.library, os.path.join(folder, "libkesvo_engine.so.0"))
         out = run_python("import kesvo; print(kesvo.Engine().path)",
-                         {"PYTHONPATH": self.pythonpath, "LD_LIBRARY_PATH": folder}, self.tmp)
+                         {"PYTHONPATH": self.tmp, "LD_LIBRARY_PATH": folder}, self.tmp)
         self.assertEqual(out, "libkesvo_engine.so.0")
         out = run_python("import kesvo\ntry:\n    print('found', kesvo.Engine().path)\nexcept OSError as e:\n    print(e)",
-                         {"PYTHONPATH": self.pythonpath}, self.tmp)
+                         {"PYTHONPATH": self.tmp}, self.tmp)
         if out.startswith("found"):
             self.skipTest("an engine is installed where the system's loader finds it")
         self.assertIn("cannot find the Kesvo engine library", out)

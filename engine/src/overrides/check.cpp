@@ -123,6 +123,14 @@ CheckResult check_block(const Value& block, const Value& rules, bool final) {
   return {};
 }
 
+// The boolean members of cover settings. A block may set each of them
+// whatever the rule pack's cover_defaults lists: the settings block a driver
+// reports for a settings switch holds them, and the host hands it back.
+constexpr std::string_view kBooleanCoverSettings[] = {
+    "invert_position", "invert_set_position", "invert_control", "invert_tilt", "position_from_target",
+    "invert_reported_motion",
+};
+
 CheckResult check_cover_block(const Value& object, const Value& rules, bool top) {
   if (!object.is_object()) return failed("cover needs object");
   const Value& defaults = rules["cover_defaults"];
@@ -134,7 +142,7 @@ CheckResult check_cover_block(const Value& object, const Value& rules, bool top)
       if (!v.is_string() || !among(v.as_string(), {"control", "inferred", "none"})) {
         return failed("invalid state_source");
       }
-    } else if (defaults.find(m.key)) {
+    } else if (defaults.find(m.key) || among(m.key, kBooleanCoverSettings)) {
       if (!v.is_bool()) return failed("cover needs bool");
     } else if (top && v.is_object()) {
       KESVO_CHECK(check_cover_block(v, rules, false));

@@ -167,15 +167,19 @@ TEST(OverrideCheck, CoverBlocks) {
       {R"({"cover":{"state_source":null}})", "invalid state_source"},
       {R"({"cover":{"state_source":"auto"}})", "invalid state_source"},
       {R"({"cover":{"invert_position":1}})", "cover needs bool"},
-      // a setting not in the rule pack's cover_defaults is a group or unknown
-      {R"({"cover":{"invert_control":true}})", "unknown cover key invert_control"},
+      // a boolean setting is one whatever the rule pack's cover_defaults holds
+      {R"({"cover":{"invert_control":true,"living":{"invert_reported_motion":false}}})", ""},
+      {R"({"cover":{"invert_control":{}}})", "cover needs bool"},
+      {R"({"cover":{"invert_everything":true}})", "unknown cover key invert_everything"},
       {R"({"cover":{"living":{"kitchen":{}}}})", "unknown cover key kitchen"},
       {R"({"cover":{"living":{"settle":-2}}})", "invalid settle"},
   };
   run_blocks(std::begin(cases), std::end(cases), false);
-  // Without cover_defaults in the rule pack only settle and state_source are settings.
-  EXPECT_EQ(message(check_cover_block(J(R"({"invert_position":true})"), Value::object(), true)),
-            "unknown cover key invert_position");
+  // Without cover_defaults in the rule pack the eight settings are still settings.
+  EXPECT_EQ(message(check_cover_block(J(R"({"invert_position":true,"invert_set_position":false})"), Value::object(), true)),
+            "");
+  EXPECT_EQ(message(check_cover_block(J(R"({"invert_sideways":true})"), Value::object(), true)),
+            "unknown cover key invert_sideways");
 }
 
 TEST(OverrideCheck, DeclarativeConverter) {

@@ -181,7 +181,7 @@ TEST(EmbeddedSchema, IdentityAndRequiredOrder) {
   const EmbeddedSchema& s = embedded_schema();
   ASSERT_TRUE(s.parse_error.empty()) << s.parse_error;
   const Value& doc = s.schema->document();
-  EXPECT_EQ(doc["$id"].string_or_empty(), "urn:kesvo_interpreter:rule-pack:1");
+  EXPECT_EQ(doc["$id"].string_or_empty(), "urn:kesvo-interpreter:rule-pack:1");
   EXPECT_EQ(doc["title"].string_or_empty(), "Kesvo portable rule pack version 1");
   EXPECT_EQ(to_json(doc["required"]),
             R"(["version","platforms","entities","unused","templates","functions","quirks","units","host_units",)"
