@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kesvo_engine.h"
+#include "subcommands.h"
 
 #ifndef KESVO_VERSION
 #define KESVO_VERSION "unknown"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kesvo [OPTION...] [FILE...]\n"
+    "       kesvo lint|test|trace ARG...   tools for rule-pack authors\n"
+    "                                      (kesvo lint --help, docs/authoring.md)\n"
     "\n"
     "Runs Kesvo engine requests. Each line of the input is one JSON request\n"
     "such as {\"op\":\"merge\",\"mappings\":[{\"a\":1}]}; each reply is written on its\n"
@@ -123,6 +126,7 @@ int usage_error(const char* what, const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int status = kesvo::tool::run_subcommand(argc, argv); status >= 0) return status;
   // Requests are read through std::cin only, replies written through stdio:
   // no need to keep the two in step, and reading a long line unsynchronised
   // is many times faster.
