@@ -1053,7 +1053,7 @@ class Linter {
 };
 
 // Where a message of the checks after the schema is about.
-std::string extras_pointer(const std::string& message, bool& at_name) {
+std::string extras_pointer(const Value& pack, const std::string& message, bool& at_name) {
   at_name = false;
   constexpr std::string_view kSwitch = "cover_switches: unknown cover setting ";
   if (message.rfind(kSwitch, 0) == 0) {
@@ -1063,7 +1063,18 @@ std::string extras_pointer(const std::string& message, bool& at_name) {
     return p;
   }
   if (message.rfind("cover_defaults: ", 0) == 0) return "/cover_defaults";
-  return "/overrides";
+  // "override: KEY: ...": the block of that device key, when there is one.
+  std::string p = "/overrides";
+  constexpr std::string_view kOverride = "override: ";
+  if (message.rfind(kOverride, 0) == 0) {
+    const std::string_view rest = std::string_view(message).substr(kOverride.size());
+    const size_t colon = rest.find(": ");
+    if (colon != std::string_view::npos && pack["overrides"].find(rest.substr(0, colon))) {
+      append_pointer_token(p, rest.substr(0, colon));
+      at_name = true;
+    }
+  }
+  return p;
 }
 
 }  // namespace
@@ -1100,14 +1111,16 @@ LintReport lint_text(std::string_view text) {
     std::vector<SchemaProblem> problems;
     validate_all(pack, schema.full, problems);
     for (SchemaProblem& p : problems) {
-      const bool at_name = p.message.size() > 14 && p.message.find(": unknown field ") != std::string::npos;
+      const bool at_name = p.message.find(": unknown field ") != std::string::npos;
+      // The engine's message; a member without a name would not show in it.
+      if (at_name && p.message.ends_with(": unknown field ")) p.message += "(the empty name)";
       add(std::move(p.pointer), at_name, "schema", std::move(p.message));
     }
     if (problems.empty()) {
       if (Status extras = check_rule_pack_extras(pack); !extras.ok()) {
         bool at_name = false;
         std::string message = rendered_message(extras.error());
-        std::string pointer = extras_pointer(message, at_name);
+        std::string pointer = extras_pointer(pack, message, at_name);
         add(std::move(pointer), at_name, "install", std::move(message));
       }
       // The rules are linted only on a pack that installs: elsewhere the
@@ -1153,6 +1166,17 @@ std::string_view severity_name(Severity s) { return s == Severity::Error ? "erro
 
 }  // namespace
 
+std::string located_reader_message(std::string_view file, const std::string& message) {
+  // The reader's message ends in " at line L column C".
+  const size_t at = message.rfind(" at line ");
+  const size_t column = message.rfind(" column ");
+  if (at == std::string::npos || column == std::string::npos || column < at) {
+    return std::string(file) + ": not JSON: " + message;
+  }
+  return std::string(file) + ":" + message.substr(at + 9, column - at - 9) + ":" + message.substr(column + 8) +
+         ": not JSON: " + message.substr(0, at);
+}
+
 std::string format_finding(std::string_view file, const Finding& f) {
   return std::string(file) + ":" + std::to_string(f.position.line) + ":" + std::to_string(f.position.column) + ": " +
          std::string(severity_name(f.severity)) + ": " + f.message + " [" + f.rule + "]";
@@ -1197,8 +1221,7 @@ int run_lint(const std::vector<std::string_view>& args) {
   }
   const LintReport report = lint_text(text);
   if (!report.failure.empty()) {
-    // The reader's message ends in " at line L column C".
-    std::fprintf(stderr, "%.*s: not JSON: %s\n", static_cast<int>(file.size()), file.data(), report.failure.c_str());
+    std::fprintf(stderr, "%s\n", located_reader_message(file, report.failure).c_str());
     return 2;
   }
 

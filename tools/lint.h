@@ -49,6 +49,9 @@ std::vector<Finding> lint_rules(const Value& pack);
 // "FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE]".
 std::string format_finding(std::string_view file, const Finding& finding);
 
+// A JSON reader message (" at line L column C") as "FILE:L:C: not JSON: ...".
+std::string located_reader_message(std::string_view file, const std::string& message);
+
 // "kesvo lint PACK.json [--format text|json] [--werror]"; `args` follow
 // the word lint. Returns the exit status.
 int run_lint(const std::vector<std::string_view>& args);

@@ -23,6 +23,7 @@
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "kesvo_engine.h"
+#include "lint.h"
 #include "locate.h"
 #include "tool_io.h"
 
@@ -78,7 +79,6 @@ std::string shown(const Value& v) {
 // "POINTER: expected X, got Y"; empty when they agree. Objects must hold the
 // same members in the same order (the order is part of every reply).
 std::string difference(const Value& expected, const Value& got, const std::string& at) {
-  const std::string where = at.empty() ? std::string("(whole value)") : at;
   if (expected.is_object() && got.is_object()) {
     const Object& e = expected.as_object();
     const Object& g = got.as_object();
@@ -110,14 +110,35 @@ std::string difference(const Value& expected, const Value& got, const std::strin
     }
     return {};
   }
-  if (to_json(expected) != to_json(got)) return where + ": expected " + shown(expected) + ", got " + shown(got);
+  if (to_json(expected) != to_json(got)) {
+    return (at.empty() ? std::string() : at + ": ") + "expected " + shown(expected) + ", got " + shown(got);
+  }
   return {};
 }
 
+// One line, with a space after every comma and colon.
+std::string spaced(const Value& v) {
+  if (v.is_array()) {
+    std::string out = "[";
+    for (const Value& item : v.as_array()) out += (out.size() > 1 ? ", " : "") + spaced(item);
+    return out + "]";
+  }
+  if (v.is_object()) {
+    std::string out = "{";
+    for (const Member& m : v.as_object()) {
+      if (out.size() > 1) out += ", ";
+      write_json_string(m.key, out);
+      out += ": " + spaced(m.value);
+    }
+    return out + "}";
+  }
+  return to_json(v);
+}
+
 // Writes a value for people: one member or item per line, except that an
-// object or array whose compact form fits the line stays on one line.
+// object or array that fits the line stays on one line.
 void pretty(const Value& v, std::string& out, size_t indent) {
-  std::string compact = to_json(v);
+  std::string compact = spaced(v);
   if ((!v.is_object() && !v.is_array()) || compact.size() + indent <= 100 ||
       (v.is_object() && v.as_object().empty()) || (v.is_array() && v.as_array().empty())) {
     out += compact;
@@ -172,7 +193,7 @@ class TestFile {
     }
     auto parsed = read_json(text);
     if (!parsed.ok()) {
-      std::fprintf(stderr, "%s: not JSON: %s\n", name_.c_str(), parsed.error().c_str());
+      std::fprintf(stderr, "%s\n", located_reader_message(name_, parsed.error()).c_str());
       return false;
     }
     doc_ = std::move(parsed).value();
@@ -229,7 +250,8 @@ class TestFile {
     }
     auto parsed = read_json(text);
     if (!parsed.ok()) {
-      std::fprintf(stderr, "%s: the %s %s is not JSON: %s\n", name_.c_str(), what, path.c_str(), parsed.error().c_str());
+      std::fprintf(stderr, "%s (the %s of %s)\n", located_reader_message(path, parsed.error()).c_str(), what,
+                   name_.c_str());
       return false;
     }
     out = std::move(parsed).value();
@@ -258,7 +280,7 @@ class TestFile {
     }
     const std::string d = difference(*expected, got, "");
     if (d.empty()) return true;
-    fail(test, where + ": " + std::string(member), d);
+    fail(test, where == member ? where : where + ": " + std::string(member), d);
     return false;
   }
 

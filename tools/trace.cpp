@@ -25,6 +25,7 @@
 #include "driver/options.h"
 #include "expr/eval.h"
 #include "expr/op_table.h"
+#include "lint.h"
 #include "locate.h"
 #include "machine/messages.h"
 #include "rules/rule_pack.h"
@@ -293,8 +294,7 @@ int run_trace(const std::vector<std::string_view>& args) {
   }
   auto parsed = read_json(text);
   if (!parsed.ok()) {
-    std::fprintf(stderr, "%.*s: not JSON: %s\n", static_cast<int>(pack_file.size()), pack_file.data(),
-                 parsed.error().c_str());
+    std::fprintf(stderr, "%s\n", located_reader_message(pack_file, parsed.error()).c_str());
     return 2;
   }
   // The pack is loaded as the engine loads it, so that a pack that does not
