@@ -1,6 +1,7 @@
 #include "lint.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -405,14 +406,16 @@ class Linter {
         return;
       default: break;
     }
-    const size_t count = args_of(o, scope, name);
-    if (const Arity* a = arity_of(name); a && (static_cast<int>(count) < a->min || (a->max >= 0 && static_cast<int>(count) > a->max))) {
+    const std::optional<size_t> counted = args_of(o, scope, name);
+    if (!counted) return;
+    const int count = static_cast<int>(*counted);
+    if (const Arity* a = arity_of(name); a && (count < a->min || (a->max >= 0 && count > a->max))) {
       std::string wanted = a->min == a->max ? std::to_string(a->min)
                            : a->max < 0     ? "at least " + std::to_string(a->min)
                                             : std::to_string(a->min) + " to " + std::to_string(a->max);
       Token t(*this, "op");
-      error("arity", std::string(name) + " takes " + wanted + (wanted == "1" ? " argument" : " arguments") + ", got " +
-                         std::to_string(count));
+      error("arity", "op " + std::string(name) + " takes " + wanted + (wanted == "1" ? " argument" : " arguments") +
+                         ", got " + std::to_string(count));
     }
   }
 
@@ -423,14 +426,15 @@ class Linter {
     }
   }
 
-  // Walks "args"; returns how many there are.
-  size_t args_of(const Object& o, Scope& scope, std::string_view op) {
+  // Walks "args"; returns how many there are, or nothing when "args" is
+  // no array (which is reported).
+  std::optional<size_t> args_of(const Object& o, Scope& scope, std::string_view op) {
     const Value* args = o.find("args");
     if (!args) return 0;
     Token t(*this, "args");
     if (!args->is_array()) {
       error("args", "args of " + std::string(op) + " must be an array: the op gets no arguments");
-      return 0;
+      return std::nullopt;
     }
     size_t i = 0;
     for (const Value& a : args->as_array()) {
@@ -498,7 +502,7 @@ class Linter {
 
   void call(const Object& o, Scope& scope) {
     const std::string_view fn = o.find("fn") ? o.find("fn")->string_or_empty() : std::string_view();
-    const size_t count = args_of(o, scope, "call");
+    const size_t count = args_of(o, scope, "call").value_or(0);
     used_functions_.insert(std::string(fn));
     const Value* def = pack_["functions"].find(fn);
     if (!def || !def->is_object()) {
@@ -509,8 +513,10 @@ class Linter {
     const Value& params = (*def)["params"];
     if (params.is_array() && count > params.as_array().size()) {
       Token t(*this, "args");
-      warning("function-arity", "function " + std::string(fn) + " takes " + std::to_string(params.as_array().size()) +
-                                    " arguments, got " + std::to_string(count) + ": the others are ignored");
+      const size_t n = params.as_array().size();
+      warning("function-arity", "function " + std::string(fn) + " takes " + std::to_string(n) +
+                                    (n == 1 ? " argument" : " arguments") + ", got " + std::to_string(count) +
+                                    ": the others are ignored");
     }
   }
 
@@ -1182,6 +1188,26 @@ std::string format_finding(std::string_view file, const Finding& f) {
          std::string(severity_name(f.severity)) + ": " + f.message + " [" + f.rule + "]";
 }
 
+std::string format_findings_json(std::string_view file, const std::vector<Finding>& findings) {
+  std::string out = "[";
+  bool first = true;
+  for (const Finding& f : findings) {
+    Object o;
+    o.append_new("file", Value(file));
+    o.append_new("line", Value::from_u64(f.position.line));
+    o.append_new("column", Value::from_u64(f.position.column));
+    o.append_new("pointer", Value(f.pointer));
+    o.append_new("severity", Value(severity_name(f.severity)));
+    o.append_new("rule", Value(f.rule));
+    o.append_new("message", Value(f.message));
+    out += first ? "\n  " : ",\n  ";
+    out += to_json(Value(std::move(o)));
+    first = false;
+  }
+  out += findings.empty() ? "]\n" : "\n]\n";
+  return out;
+}
+
 int run_lint(const std::vector<std::string_view>& args) {
   std::string_view file;
   bool json = false;
@@ -1227,27 +1253,11 @@ int run_lint(const std::vector<std::string_view>& args) {
 
   bool failing = false;
   std::string out;
-  if (json) out += "[";
-  bool first = true;
   for (const Finding& f : report.findings) {
     if (f.severity == Severity::Error || werror) failing = true;
-    if (json) {
-      Object o;
-      o.append_new("file", Value(file));
-      o.append_new("line", Value::from_u64(f.position.line));
-      o.append_new("column", Value::from_u64(f.position.column));
-      o.append_new("pointer", Value(f.pointer));
-      o.append_new("severity", Value(severity_name(f.severity)));
-      o.append_new("rule", Value(f.rule));
-      o.append_new("message", Value(f.message));
-      out += first ? "\n  " : ",\n  ";
-      out += to_json(Value(std::move(o)));
-    } else {
-      out += format_finding(file, f) + "\n";
-    }
-    first = false;
+    if (!json) out += format_finding(file, f) + "\n";
   }
-  if (json) out += report.findings.empty() ? "]\n" : "\n]\n";
+  if (json) out = format_findings_json(file, report.findings);
   if (!write_stdout(out)) return 2;
   return failing ? 1 : 0;
 }

@@ -48,6 +48,9 @@ std::vector<Finding> lint_rules(const Value& pack);
 
 // "FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE]".
 std::string format_finding(std::string_view file, const Finding& finding);
+// The findings as one JSON array, one finding (file, line, column, pointer,
+// severity, rule, message) per line.
+std::string format_findings_json(std::string_view file, const std::vector<Finding>& findings);
 
 // A JSON reader message (" at line L column C") as "FILE:L:C: not JSON: ...".
 std::string located_reader_message(std::string_view file, const std::string& message);

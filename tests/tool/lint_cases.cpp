@@ -3,7 +3,8 @@
 // another "base") by replacing texts ("edits": [[old, new], ...], each old
 // text must occur) and lists the findings `kesvo lint` must print for it,
 // in order, with the pack's name shown as pack.json. A row with
-// "not_json" expects the pack to be refused with that reader message.
+// "not_json" expects the pack to be refused with that reader message; with
+// "format": "json" the lines expected are those of `--format json`.
 //
 //   lint_cases TABLE PROJECT_DIR
 #include <cstdio>
@@ -78,7 +79,11 @@ int main(int argc, char** argv) {
     if (!report.failure.empty()) {
       got = "not JSON: " + report.failure + "\n";
     }
-    for (const tool::Finding& f : report.findings) got += tool::format_finding("pack.json", f) + "\n";
+    if (c["format"].string_or_empty() == "json") {
+      got += tool::format_findings_json("pack.json", report.findings);
+    } else {
+      for (const tool::Finding& f : report.findings) got += tool::format_finding("pack.json", f) + "\n";
+    }
     std::string expected;
     if (const Value* nj = c.find("not_json")) expected = "not JSON: " + std::string(nj->as_string()) + "\n";
     if (const Value* ex = c.find("expect")) {
