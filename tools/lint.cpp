@@ -1,10 +1,11 @@
 #include "lint.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "adapter/strategy.h"
@@ -138,17 +139,25 @@ const Names kPlan = {"rules", "entity", "status", "key", "identity", "config", "
 // swaps of neighbours), for "did you mean".
 size_t distance(std::string_view a, std::string_view b) {
   const size_t n = a.size(), m = b.size();
-  std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1));
-  for (size_t i = 0; i <= n; ++i) d[i][0] = i;
-  for (size_t j = 0; j <= m; ++j) d[0][j] = j;
+  // Only small distances matter: words of very different lengths, or too
+  // long to be typed, are far apart without a table.
+  constexpr size_t kLongest = 48;
+  if (n > m + 2 || m > n + 2) return 3;
+  if (n > kLongest || m > kLongest) return 3;
+  size_t rows[3][kLongest + 1];  // two rows back, one row back, this row
+  for (size_t j = 0; j <= m; ++j) rows[1][j] = j;
   for (size_t i = 1; i <= n; ++i) {
+    size_t* cur = rows[(i + 1) % 3];
+    const size_t* prev = rows[i % 3];
+    const size_t* prev2 = rows[(i + 2) % 3];
+    cur[0] = i;
     for (size_t j = 1; j <= m; ++j) {
       const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) cur[j] = std::min(cur[j], prev2[j - 2] + 1);
     }
   }
-  return d[n][m];
+  return rows[(n + 1) % 3][m];
 }
 
 // The candidate closest to `word`, when it is close enough to be a typo.
@@ -538,12 +547,20 @@ class Linter {
     }
   }
 
-  void unknown_members(const Object& o, const Names& allowed, std::string_view what) {
+  // Warns of the members of `o` not in `allowed`; `what` and `what_more`
+  // name the holder ("a " "role" " statement"), joined only for a finding.
+  void unknown_members(const Object& o, const Names& allowed, std::string_view what, std::string_view what_more = {},
+                       std::string_view what_end = {}) {
     for (const Member& m : o) {
       if (std::find(allowed.begin(), allowed.end(), m.key.view()) != allowed.end()) continue;
+      std::string holder = std::string(what) + std::string(what_more) + std::string(what_end);
+      // The same misspelling tends to repeat across a pack: its hint is
+      // worked out once per kind of holder.
+      std::string key = holder + '\0' + m.key.str();
+      auto hint = hints_.find(key);
+      if (hint == hints_.end()) hint = hints_.emplace(std::move(key), closest(m.key.view(), allowed)).first;
       report(Severity::Warning, "unknown-member",
-             std::string(what) + " does not read member " + quoted(m.key.view()) + did_you_mean(closest(m.key.view(), allowed)),
-             true, m.key.view());
+             holder + " does not read member " + quoted(m.key.view()) + did_you_mean(hint->second), true, m.key.view());
     }
   }
 
@@ -609,7 +626,7 @@ class Linter {
       error("unknown-statement", std::string(unknown_statement_text(kind)) + " " + to_json(s));
       return;
     }
-    unknown_members(o, form->members, "a " + std::string(form->keyword) + " statement");
+    unknown_members(o, form->members, "a ", form->keyword, " statement");
     if (kind == ProgramKind::Spec) {
       spec_statement(o, *form, scope);
     } else if (kind == ProgramKind::Action) {
@@ -686,7 +703,7 @@ class Linter {
     }
     if (!body.is_object()) return;
     const Names members = form.keyword == "command" ? Names{"role", "value"} : Names{"code", "value"};
-    unknown_members(body.as_object(), members, "a " + std::string(form.keyword) + " statement");
+    unknown_members(body.as_object(), members, "a ", form.keyword, " statement");
     for (std::string_view m : members) member_expression(body.as_object(), m, scope);
     if (form.keyword == "command" && scope.role_names) {
       if (const Value* role = body.find("role"); role && role->is_string() && !scope.role_names->count(std::string(role->as_string()))) {
@@ -1056,6 +1073,7 @@ class Linter {
   std::set<std::string> used_templates_;
   std::set<std::string> used_functions_;
   std::set<std::pair<std::string, int>> visited_;
+  std::unordered_map<std::string, std::string_view> hints_;
 };
 
 // Where a message of the checks after the schema is about.
@@ -1137,7 +1155,11 @@ LintReport lint_text(std::string_view text) {
 
   if (!out.empty()) {
     TextLocator at(text);
-    for (Finding& f : out) f.position = at.locate(f.pointer, f.at_name);
+    std::vector<std::pair<std::string_view, bool>> wanted;
+    wanted.reserve(out.size());
+    for (const Finding& f : out) wanted.emplace_back(f.pointer, f.at_name);
+    const std::vector<TextPosition> positions = at.locate_all(wanted);
+    for (size_t i = 0; i < out.size(); ++i) out[i].position = positions[i];
     std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
       if (a.position.line != b.position.line) return a.position.line < b.position.line;
       return a.position.column < b.position.column;

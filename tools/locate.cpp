@@ -93,7 +93,148 @@ std::string read_string(std::string_view t, size_t& i) {
   return out;
 }
 
+// Skips the value at t[i] (after white space); i ends past it.
+void skip_value(std::string_view t, size_t& i) {
+  skip_space(t, i);
+  if (i >= t.size()) return;
+  if (t[i] == '"') {
+    for (++i; i < t.size() && t[i] != '"'; ++i) {
+      if (t[i] == '\\') ++i;
+    }
+    ++i;
+    return;
+  }
+  if (t[i] != '{' && t[i] != '[') {
+    while (i < t.size() && !is_space(t[i]) && t[i] != ',' && t[i] != ']' && t[i] != '}') ++i;
+    return;
+  }
+  size_t depth = 0;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '"') {
+      for (++i; i < t.size() && t[i] != '"'; ++i) {
+        if (t[i] == '\\') ++i;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) {
+        ++i;
+        return;
+      }
+    }
+  }
+}
+
+// The tokens wanted below one value.
+struct Want {
+  std::unordered_map<std::string, Want> children;
+  uint32_t value = 0;
+  uint32_t name = 0;
+  bool found = false;
+};
+
+void unescape_token(std::string_view raw, std::string& out) {
+  out.clear();
+  for (size_t k = 0; k < raw.size(); ++k) {
+    if (raw[k] == '~' && k + 1 < raw.size()) {
+      out += raw[k + 1] == '1' ? '/' : '~';
+      ++k;
+    } else {
+      out += raw[k];
+    }
+  }
+}
+
+void scan_wanted(std::string_view t, size_t& i, Want& w, uint32_t name_at) {
+  skip_space(t, i);
+  if (i >= t.size()) return;
+  w.found = true;
+  w.value = static_cast<uint32_t>(i);
+  w.name = name_at;
+  const char c = t[i];
+  if (w.children.empty() || (c != '{' && c != '[')) {
+    skip_value(t, i);
+    return;
+  }
+  const bool object = c == '{';
+  const char close = object ? '}' : ']';
+  ++i;
+  size_t index = 0;
+  std::string key;
+  while (true) {
+    skip_space(t, i);
+    if (i >= t.size()) return;
+    if (t[i] == close) {
+      ++i;
+      return;
+    }
+    if (t[i] == ',') {
+      ++i;
+      continue;
+    }
+    uint32_t item_name;
+    if (object) {
+      item_name = static_cast<uint32_t>(i);
+      key = read_string(t, i);
+      skip_space(t, i);
+      if (i < t.size() && t[i] == ':') ++i;
+    } else {
+      skip_space(t, i);
+      item_name = static_cast<uint32_t>(i);
+      key = std::to_string(index++);
+    }
+    auto it = w.children.find(key);
+    if (it == w.children.end()) {
+      skip_value(t, i);
+    } else {
+      scan_wanted(t, i, it->second, item_name);
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<TextPosition> TextLocator::locate_all(const std::vector<std::pair<std::string_view, bool>>& wanted) {
+  if (line_starts_.empty()) {
+    line_starts_.push_back(0);
+    for (size_t i = 0; i < text_.size(); ++i) {
+      if (text_[i] == '\n') line_starts_.push_back(i + 1);
+    }
+  }
+  Want root;
+  std::vector<std::vector<Want*>> paths;  // the node of every token of every pointer
+  std::string token;
+  for (const auto& [pointer, member_name] : wanted) {
+    std::vector<Want*>& path = paths.emplace_back();
+    Want* node = &root;
+    path.push_back(node);
+    size_t pos = 0;
+    while (pos < pointer.size()) {
+      const size_t next = pointer.find('/', pos + 1);
+      unescape_token(pointer.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1),
+                     token);
+      node = &node->children[token];
+      path.push_back(node);
+      pos = next == std::string_view::npos ? pointer.size() : next;
+    }
+  }
+  size_t i = 0;
+  skip_space(text_, i);
+  scan_wanted(text_, i, root, static_cast<uint32_t>(i));
+  std::vector<TextPosition> out;
+  out.reserve(wanted.size());
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    // The longest prefix that exists; a member name only for the whole.
+    const std::vector<Want*>& path = paths[k];
+    size_t n = path.size();
+    while (n > 1 && !path[n - 1]->found) --n;
+    const Want& w = *path[n - 1];
+    const bool name = wanted[k].second && n == path.size();
+    out.push_back(position_of(name ? w.name : w.value));
+  }
+  return out;
+}
 
 void TextLocator::scan_value(size_t& i, std::string& pointer, uint32_t name_at) {
   const std::string_view t = text_;
@@ -144,10 +285,6 @@ void TextLocator::scan_value(size_t& i, std::string& pointer, uint32_t name_at) 
 
 void TextLocator::index() {
   indexed_ = true;
-  line_starts_.push_back(0);
-  for (size_t i = 0; i < text_.size(); ++i) {
-    if (text_[i] == '\n') line_starts_.push_back(i + 1);
-  }
   std::string pointer;
   size_t i = 0;
   skip_space(text_, i);
@@ -166,7 +303,12 @@ size_t TextLocator::offset_of(std::string_view pointer, bool member_name) {
 }
 
 TextPosition TextLocator::position_of(size_t offset) {
-  if (!indexed_) index();
+  if (line_starts_.empty()) {
+    line_starts_.push_back(0);
+    for (size_t i = 0; i < text_.size(); ++i) {
+      if (text_[i] == '\n') line_starts_.push_back(i + 1);
+    }
+  }
   const auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
   const size_t line = static_cast<size_t>(it - line_starts_.begin());
   return TextPosition{static_cast<uint32_t>(line), static_cast<uint32_t>(offset - line_starts_[line - 1] + 1)};

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kesvo::tool {
@@ -29,6 +30,12 @@ class TextLocator {
   explicit TextLocator(std::string_view text) : text_(text) {}
 
   TextPosition locate(std::string_view pointer, bool member_name = false);
+
+  // The positions of many pointers at once (pairs of pointer and whether
+  // the member name is meant), in one scan that follows only the paths
+  // asked for: for a large text with few places to find, much cheaper than
+  // the index that locate builds.
+  std::vector<TextPosition> locate_all(const std::vector<std::pair<std::string_view, bool>>& wanted);
   TextPosition position_of(size_t offset);
   // The byte offset of the value (or member name), as for locate.
   size_t offset_of(std::string_view pointer, bool member_name = false);
