@@ -1048,6 +1048,26 @@ class Linter {
     }
   }
 
+  // The operations anywhere in a value of unknown use.
+  void operations_in(const Value& v, Scope& scope) {
+    if (v.is_object()) {
+      if (const Value* op = v.find("op"); op && op->is_string()) {
+        expression(v, scope);
+        return;
+      }
+      for (const Member& m : v.as_object()) {
+        Token t(*this, m.key);
+        operations_in(m.value, scope);
+      }
+    } else if (v.is_array()) {
+      size_t i = 0;
+      for (const Value& item : v.as_array()) {
+        Token t(*this, i++);
+        operations_in(item, scope);
+      }
+    }
+  }
+
   void unused_definitions() {
     if (const Value* t = pack_.find("templates"); t && t->is_object()) {
       Token tt(*this, "templates");
@@ -1055,6 +1075,12 @@ class Linter {
         if (used_templates_.count(std::string(m.key.view()))) continue;
         report(Severity::Warning, "unused-template", "template " + std::string(m.key.view()) + " is never used", true,
                m.key.view());
+        // Not knowing what it would be used for, only its operations are
+        // checked.
+        Token item(*this, m.key);
+        Scope unknown;
+        unknown.known = false;
+        operations_in(m.value, unknown);
       }
     }
     if (const Value* f = pack_.find("functions"); f && f->is_object()) {
