@@ -43,7 +43,8 @@ struct LintReport {
 // Lints a rule-pack text.
 LintReport lint_text(std::string_view text);
 
-// The checks beyond installation, on a document that installs.
+// The checks beyond installation, on a document that installs
+// (tools/lint_rules.cpp).
 std::vector<Finding> lint_rules(const Value& pack);
 
 // "FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE]".
