@@ -8,7 +8,6 @@
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
-#include "rules/rule_pack.h"
 #include "rules/schema.h"
 #include "rules/validate.h"
 #include "tool_io.h"
