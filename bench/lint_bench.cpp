@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/json_writer.h"
+#include "json/json_writer.h"
 #include "kesvo_engine.h"
 #include "lint.h"
 #include "sample_pack.h"

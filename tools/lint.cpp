@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "core/json.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "rules/schema.h"
 #include "rules/validate.h"
 #include "tool_io.h"

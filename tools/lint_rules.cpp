@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "adapter/strategy.h"
-#include "core/json.h"
-#include "core/json_writer.h"
+#include "json/json.h"
+#include "json/json_writer.h"
 #include "expr/eval.h"
 #include "expr/op_table.h"
 #include "lint.h"

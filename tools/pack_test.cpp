@@ -19,9 +19,9 @@
 #include <string>
 #include <utility>
 
-#include "core/json.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "kesvo_engine.h"
 #include "lint.h"
 #include "locate.h"

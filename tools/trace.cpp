@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/json.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "driver/build.h"
 #include "driver/live.h"
 #include "driver/options.h"

@@ -12,9 +12,9 @@
 #include <iterator>
 #include <string>
 
-#include "core/json.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "lint.h"
 
 using namespace kesvo;
