@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kesvo_engine.h"
+#include "subcommands.h"
 
 #ifndef KESVO_VERSION
 #define KESVO_VERSION "unknown"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kesvo [OPTION...] [FILE...]\n"
+    "       kesvo lint|test|trace ARG...   tools for rule-pack authors\n"
+    "                                      (kesvo lint --help, docs/authoring.md)\n"
     "\n"
     "Runs Kesvo engine requests. Each line of the input is one JSON request\n"
     "such as {\"op\":\"merge\",\"mappings\":[{\"a\":1}]}; each reply is written on its\n"
@@ -191,6 +194,7 @@ int usage_error(const char* what, const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int status = kesvo::tool::run_subcommand(argc, argv); status >= 0) return status;
   Run run;
   std::vector<const char*> files;
   bool options_done = false;

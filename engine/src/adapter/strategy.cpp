@@ -64,6 +64,8 @@ bool all_digits(std::string_view s) {
 
 }  // namespace
 
+std::span<const StrategyDef> strategy_registry() { return kRegistry; }
+
 const StrategyDef* find_strategy(std::string_view name) {
   const StrategyDef* end = std::end(kRegistry);
   const StrategyDef* it =

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ struct StrategyDef {
 
 // The registered strategy of that name (compared byte for byte), or null.
 const StrategyDef* find_strategy(std::string_view name);
+// Every registered strategy, sorted by name.
+std::span<const StrategyDef> strategy_registry();
 
 // Reads a raw DP value through the named strategy. A name missing from the
 // registry leaves the value unchanged; a null raw value gives null (the

@@ -124,7 +124,10 @@ Matched try_variant(Walk& w, const Value& raw, uint32_t depth) {
   const Value& variant = resolve_use(w.rules, raw);
   if (const Value* when = variant.find("when")) {
     const Value v = KESVO_TRY(evaluate(w.ctx, *when));
-    if (!truthy(v)) return false;
+    if (!truthy(v)) {
+      if (w.ctx.tracer) [[unlikely]] w.ctx.tracer->note(variant, "variant not taken: its when is false");
+      return false;
+    }
   }
   if (const Value* nested = variant.find("variants")) return try_group(w, variant, *nested, depth);
   return try_leaf(w, variant);

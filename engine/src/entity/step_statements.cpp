@@ -25,6 +25,29 @@ std::vector<std::string> codes_of(const Value& v) {
   return out;
 }
 
+// Tells a tracer what a role binding found: the DP it bound, or why each
+// code was passed over.
+void note_role(EvalContext& ctx, const Value& device, const Value& statement, const Value& name,
+               const std::vector<std::string>& codes, const std::vector<std::string>& types,
+               const std::optional<Role>& found, bool required) {
+  std::string what = "role " + to_json(name);
+  if (found) {
+    what += " bound to DP " + found->code;
+  } else {
+    what += ": no DP fits";
+    for (const std::string& code : codes) {
+      const Value* dp = device["status_range"].find(code);
+      if (!dp) dp = device["function"].find(code);
+      what += "; " + code + (dp ? " has type " + to_json((*dp)["type"]) : std::string(" is not in the device"));
+    }
+    Array wanted;
+    for (const std::string& t : types) wanted.push_back(Value(t));
+    what += "; types wanted " + to_json(Value(std::move(wanted)));
+    what += required ? "; required: the variant does not match" : "; not required";
+  }
+  ctx.tracer->note(statement, what);
+}
+
 FlowResult bind_role(SpecRun& run, EvalContext& ctx, const Value& statement) {
   const Value name_v = KESVO_TRY(evaluate_member(ctx, statement, "role"));
   const Value codes_v = KESVO_TRY(evaluate_member(ctx, statement, "codes"));
@@ -36,6 +59,7 @@ FlowResult bind_role(SpecRun& run, EvalContext& ctx, const Value& statement) {
   const bool prefer_function = prefer_v.is_string() && prefer_v.as_string() == "function";
 
   std::optional<Role> found = KESVO_TRY(resolve_role_any(run.device, codes, types, prefer_function));
+  if (ctx.tracer) [[unlikely]] note_role(ctx, run.device, statement, name_v, codes, types, found, truthy(required_v));
   if (!found) {
     return truthy(required_v) ? ProgramFlow::Stop : ProgramFlow::Continue;
   }
@@ -165,6 +189,7 @@ FlowResult spec_statement(SpecRun& run, EvalContext& ctx, const Value& statement
   if (statement.find("role")) return bind_role(run, ctx, statement);
   if (const Value* cond = statement.find("require")) {
     const Value v = KESVO_TRY(evaluate(ctx, *cond));
+    if (ctx.tracer && !truthy(v)) [[unlikely]] ctx.tracer->note(statement, "require is false: the variant does not match");
     return truthy(v) ? ProgramFlow::Continue : ProgramFlow::Stop;
   }
   if (const Value* path = statement.find("set")) return set_statement(run, ctx, statement, *path);

@@ -2,10 +2,18 @@
 // special forms and the dispatch of function operations.
 #include "expr/eval.h"
 
+#include "core/platform.h"
 #include "expr/builtins.h"
 #include "json/value_rules.h"
 
 namespace kesvo {
+
+namespace {
+KESVO_THREAD_LOCAL EvalTracer* thread_tracer = nullptr;
+}  // namespace
+
+void set_eval_tracer(EvalTracer* tracer) { thread_tracer = tracer; }
+EvalTracer* eval_tracer() { return thread_tracer; }
 
 // ---------------------------------------------------------------------------
 // Scope
@@ -297,6 +305,20 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, std::string_view name) 
   return call_builtin(code, ctx, args, expr);
 }
 
+// An operation under a tracer: reported on entry and with its result. Kept
+// out of line so that the untraced path stays as it is.
+[[gnu::noinline]] ExprResult traced(EvalContext& ctx, const Value& expr, std::string_view name) {
+  ctx.tracer->enter(expr);
+  ++ctx.depth;
+  ExprResult r = dispatch(ctx, expr, name);
+  --ctx.depth;
+  if (r.ok()) {
+    if (auto charged = charge(ctx, r.value()); !charged.ok()) r = std::move(charged).failure();
+  }
+  ctx.tracer->leave(expr, r);
+  return r;
+}
+
 }  // namespace
 
 }  // namespace expr
@@ -311,6 +333,7 @@ ExprResult evaluate(EvalContext& ctx, const Value& expr) {
   if (ctx.steps == 0) return fail_limit(kEvalLimit);
   --ctx.steps;
   if (ctx.depth >= kMaxDepth) return fail_limit(kNestingLimit);
+  if (ctx.tracer) [[unlikely]] return traced(ctx, expr, name->as_string());
   ++ctx.depth;
   ExprResult r = dispatch(ctx, expr, name->as_string());
   --ctx.depth;

@@ -47,6 +47,28 @@ using ExprResult = Result<Value, std::string>;
 enum class ProgramFlow { Continue, Stop };
 using FlowResult = Result<ProgramFlow, std::string>;
 
+// Watches evaluations, for tools that explain one (kesvo trace). Every
+// operation (not literals) is reported on entry and with its result; the
+// statement handlers of classification report why a variant or role did not
+// match. Tracing is off unless a tracer is set for the thread; then each
+// context made on that thread takes it at construction. Off, it costs one
+// null check per operation.
+class EvalTracer {
+ public:
+  virtual ~EvalTracer() = default;
+  // `op` is the operation object, where the rule pack holds it.
+  virtual void enter(const Value& op) = 0;
+  virtual void leave(const Value& op, const Result<Value, std::string>& result) = 0;
+  // A decision of a statement handler: `where` is the statement or
+  // expression that decided, `what` says what it decided.
+  virtual void note(const Value& where, std::string_view what) = 0;
+};
+
+// Sets the tracer of the contexts made from now on by this thread (null:
+// none, the default). The caller keeps it alive while they are used.
+void set_eval_tracer(EvalTracer* tracer);
+EvalTracer* eval_tracer();
+
 // Budgets every context starts with.
 inline constexpr uint32_t kStepBudget = 1'000'000;       // operations
 inline constexpr uint32_t kMaxDepth = 64;                // nested operations, value levels, programs
@@ -61,7 +83,7 @@ class EvalContext {
  public:
   // `functions` is the rule pack's "functions" object (or null / nullptr for
   // none); the caller keeps it alive as long as the context.
-  explicit EvalContext(const Value* functions = nullptr) : functions(functions) {}
+  explicit EvalContext(const Value* functions = nullptr) : functions(functions), tracer(eval_tracer()) {}
   EvalContext(const EvalContext&) = delete;
   EvalContext& operator=(const EvalContext&) = delete;
 
@@ -113,6 +135,8 @@ class EvalContext {
   // programs currently running (0 outside any run).
   uint32_t instructions = kInstructionBudget;
   uint32_t program_level = 0;
+  // Null unless a tool traces this evaluation (set_eval_tracer).
+  EvalTracer* tracer = nullptr;
 
  private:
   struct Variable {

@@ -38,6 +38,14 @@ constexpr OpName kNames[] = {
 constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
 static_assert(kNameCount == static_cast<size_t>(Op::Unknown), "every operation has exactly one name");
 
+constexpr bool names_in_op_order() {
+  for (size_t i = 0; i < kNameCount; ++i) {
+    if (kNames[i].op != static_cast<Op>(i)) return false;
+  }
+  return true;
+}
+static_assert(names_in_op_order(), "the names are listed in the order of Op");
+
 // A cheap hash of a non-empty name: its length and three of its characters.
 // Collisions only cost a probe.
 constexpr uint32_t hash_name(std::string_view s) {
@@ -86,6 +94,11 @@ constexpr bool names_fit() {
 static_assert(names_fit(), "kMaxNameLength covers every name");
 
 }  // namespace
+
+std::string_view op_name(Op op) {
+  const size_t i = static_cast<size_t>(op);
+  return i < kNameCount ? kNames[i].name : std::string_view();
+}
 
 Op lookup_op(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameLength) return Op::Unknown;

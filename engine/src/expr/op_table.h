@@ -38,5 +38,7 @@ inline constexpr Op kFirstDecoder = Op::B64Utf8;
 
 // The operation named `name`, or Op::Unknown.
 Op lookup_op(std::string_view name);
+// The name of `op` (empty for Op::Unknown).
+std::string_view op_name(Op op);
 
 }  // namespace kesvo::expr

@@ -1,6 +1,7 @@
 #include "rules/schema.h"
 
 #include <functional>
+#include <optional>
 
 #include "core/platform.h"
 #include "core/utf8.h"
@@ -78,10 +79,14 @@ constexpr size_t kPairwiseUniqueLimit = 16;
 
 class Validator {
  public:
-  explicit Validator(std::string_view base) : base_(base) { segments_.reserve(16); }
+  // With `problems`, the walk goes on after a problem and appends every one
+  // it finds; without, the first problem ends it.
+  Validator(std::string_view base, std::vector<SchemaProblem>* problems) : base_(base), problems_(problems) {
+    segments_.reserve(16);
+  }
 
   Result<void, std::string> run(const Value& v, const SchemaNode* n) {
-    if (n->bad_ref) return fail_msg("invalid schema reference");
+    if (n->bad_ref) return schema_fault("invalid schema reference");
     if (!has_type(v, n->type)) return failure(": expected " + to_json(*n->type_value));
     if (n->const_value && !strict_equal(v, *n->const_value)) return failure(": expected " + to_json(*n->const_value));
     if (n->enum_items) {
@@ -113,8 +118,11 @@ class Validator {
   Result<void, std::string> run_object(const Object& o, const SchemaNode* n) {
     if (n->required) {
       for (const Value& name : *n->required) {
-        if (!name.is_string()) return fail_msg("invalid schema required field");
-        if (!o.contains(name.as_string())) return failure(": missing " + to_json(name));
+        if (!name.is_string()) return schema_fault("invalid schema required field");
+        if (!o.contains(name.as_string())) {
+          auto missing = failure(": missing " + to_json(name));
+          if (!problems_) return missing;
+        }
       }
     }
     for (const Member& m : o) {
@@ -127,14 +135,16 @@ class Validator {
         if (n->additional == SchemaNode::Additional::Check) {
           child = n->additional_node;
         } else if (n->additional == SchemaNode::Additional::Reject) {
-          return failure(": unknown field " + m.key);
+          auto unknown = failure(": unknown field " + m.key, Segment{&m.key, 0});
+          if (!problems_) return unknown;
+          continue;
         } else {
           continue;
         }
       }
       segments_.push_back({&m.key, 0});
       auto r = run(m.value, child);
-      if (!r.ok()) return r;
+      if (!r.ok() && !problems_) return r;
       segments_.pop_back();
     }
     return {};
@@ -149,7 +159,7 @@ class Validator {
       if (n->items) {
         segments_.push_back({nullptr, i});
         auto r = run(a[i], n->items);
-        if (!r.ok()) return r;
+        if (!r.ok() && !problems_) return r;
         segments_.pop_back();
       }
       if (!n->unique_items) continue;
@@ -162,13 +172,48 @@ class Validator {
         for (auto it = lo; it != hi && !duplicate; ++it) duplicate = strict_equal(a[i], a[it->second]);
         seen.emplace(h, i);
       }
-      if (duplicate) return failure(": duplicate item");
+      if (duplicate) {
+        auto dup = failure(": duplicate item", Segment{nullptr, i});
+        if (!problems_) return dup;
+      }
     }
     return {};
   }
 
-  // "rules " + path + suffix; the path is built only now.
-  Failure<std::string> failure(std::string_view suffix) const {
+  // A defect of the schema itself: nothing after it can be trusted.
+  Failure<std::string> schema_fault(std::string_view message) const {
+    if (problems_) problems_->push_back(SchemaProblem{pointer({}), std::string(message)});
+    return fail_msg(std::string(message));
+  }
+
+  // The RFC 6901 pointer of the current value, or of its member or item
+  // `extra` (the one a problem is about).
+  std::string pointer(std::optional<Segment> extra) const {
+    std::string out;
+    auto add = [&out](const Segment& s) {
+      out += '/';
+      if (!s.key) {
+        out += std::to_string(s.index);
+        return;
+      }
+      for (char c : s.key->view()) {
+        if (c == '~') {
+          out += "~0";
+        } else if (c == '/') {
+          out += "~1";
+        } else {
+          out += c;
+        }
+      }
+    };
+    for (const Segment& s : segments_) add(s);
+    if (extra) add(*extra);
+    return out;
+  }
+
+  // "rules " + path + suffix; the path is built only now. When collecting,
+  // the problem is recorded with its pointer, at `extra` when given.
+  Failure<std::string> failure(std::string_view suffix, std::optional<Segment> extra = std::nullopt) const {
     std::string msg = "rules ";
     msg += base_;
     for (const Segment& s : segments_) {
@@ -180,10 +225,12 @@ class Validator {
       }
     }
     msg += suffix;
+    if (problems_) problems_->push_back(SchemaProblem{pointer(extra), msg});
     return fail_msg(std::move(msg));
   }
 
   std::string_view base_;
+  std::vector<SchemaProblem>* problems_;
   std::vector<Segment> segments_;
 };
 
@@ -294,8 +341,13 @@ const SchemaNode* CompiledSchema::without_required(const SchemaNode* node) {
 }
 
 Result<void, std::string> validate(const Value& value, const SchemaNode* node, std::string_view path) {
-  Validator v(path);
+  Validator v(path, nullptr);
   return v.run(value, node);
+}
+
+void validate_all(const Value& value, const SchemaNode* node, std::vector<SchemaProblem>& problems) {
+  Validator v({}, &problems);
+  (void)v.run(value, node);
 }
 
 Result<void, std::string> validate(const Value& value, const Value& node, const Value& root, std::string_view path) {

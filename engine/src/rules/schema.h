@@ -80,6 +80,20 @@ class CompiledSchema {
 // empty path for a whole document). Returns the first failure's message.
 Result<void, std::string> validate(const Value& value, const SchemaNode* node, std::string_view path = {});
 
+// A problem found by validate_all: the RFC 6901 pointer of the value at
+// fault (of the member itself for an unknown member, of the repeated item
+// for a duplicate) and the message validate would fail with there.
+struct SchemaProblem {
+  std::string pointer;
+  std::string message;
+};
+
+// Validates a whole document like validate, but goes on after a problem and
+// appends every problem it finds, in document order. A value of the wrong
+// type, constant or enumeration is not looked into further. For tools that
+// show an author all problems at once; loading stops at the first.
+void validate_all(const Value& value, const SchemaNode* node, std::vector<SchemaProblem>& problems);
+
 // Validates `value` against the schema node `node`, resolving references in
 // `root`. Compiles the schema on every call: for one-off checks and tests;
 // the rule-pack path uses the embedded schema, compiled once.

@@ -6,10 +6,6 @@
 
 namespace kesvo {
 
-namespace {
-
-// The checks the schema cannot express: "cover_defaults" read as cover
-// settings, the names of "cover_switches", and the override map.
 Status check_rule_pack_extras(const Value& document) {
   auto defaults = read_cover_settings(document["cover_defaults"]);
   if (!defaults.ok()) return fail(ErrorKind::Rules, "cover_defaults: " + defaults.error());
@@ -25,8 +21,6 @@ Status check_rule_pack_extras(const Value& document) {
   }
   return {};
 }
-
-}  // namespace
 
 Status validate_rule_pack(const Value& document) {
   const EmbeddedSchema& schema = embedded_schema();

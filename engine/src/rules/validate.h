@@ -15,4 +15,9 @@ namespace kesvo {
 // everything else.
 Status validate_rule_pack(const Value& document);
 
+// The checks after the schema, which it cannot express: "cover_defaults"
+// read as cover settings, the names of "cover_switches", and the override
+// map. Expects a document the schema accepted.
+Status check_rule_pack_extras(const Value& document);
+
 }  // namespace kesvo

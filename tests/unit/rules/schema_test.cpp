@@ -112,6 +112,39 @@ TEST(SchemaValidator, PathsAreBuiltFromMembersAndIndexes) {
             R"(rules /d/e: expected "number")");
 }
 
+// validate_all: every problem, in document order, each with the escaped
+// pointer of the value at fault and the message validate would give there.
+std::string all_problems(std::string_view schema, std::string_view value) {
+  CompiledSchema compiled(J(schema));
+  std::vector<SchemaProblem> problems;
+  validate_all(J(value), compiled.root(), problems);
+  std::string out;
+  for (const SchemaProblem& p : problems) out += p.pointer + " | " + p.message + "\n";
+  return out;
+}
+
+TEST(SchemaValidator, CollectsEveryProblemWithItsPointer) {
+  const char* schema = R"({"type":"object","required":["a","b"],"additionalProperties":false,
+      "properties":{"a":{"type":"array","uniqueItems":true,"items":{"type":"string"}},
+                    "c/d~e":{"additionalProperties":{"minLength":2}},
+                    "b":{}, "n":{"type":"object","properties":{"x":{"type":"number"}}}}})";
+  // Missing members of one object, a wrong item and a duplicate of one
+  // array, members of names that need escaping, the empty name: all found.
+  EXPECT_EQ(all_problems(schema, R"({"a":["x",1,"x"],"c/d~e":{"":"1","ok":"12"},"":0,"n":"no","m":{"x":"y"}})"),
+            " | rules : missing \"b\"\n"
+            "/a/1 | rules /a/1: expected \"string\"\n"
+            "/a/2 | rules /a: duplicate item\n"
+            "/c~1d~0e/ | rules /c/d~e/: string too short\n"
+            "/ | rules : unknown field \n"
+            "/n | rules /n: expected \"object\"\n"
+            "/m | rules : unknown field m\n");
+  // A value of the wrong type is not looked into further.
+  EXPECT_EQ(all_problems(R"({"type":"object","required":["z"]})", "[1]"), " | rules : expected \"object\"\n");
+  EXPECT_EQ(all_problems(schema, R"({"a":[],"b":1})"), "");
+  // The first problem is the one validate stops at.
+  EXPECT_EQ(check(schema, R"({"a":["x",1,"x"],"c/d~e":{"":"1"}})"), R"(rules : missing "b")");
+}
+
 TEST(SchemaValidator, References) {
   struct RefCase {
     const char* schema;
