@@ -4,6 +4,7 @@
 
 #include "api/engine.h"
 #include "api/ops.h"
+#include "json/document.h"
 
 namespace kesvo {
 
@@ -15,10 +16,23 @@ enum class OpGroup {
   Live,   // runs on the open driver named by "handle"
 };
 
+// An operation answers a value of its own (OpFn), or one that may view the
+// request (SharedOpFn).
 struct OpRow {
+  constexpr OpRow(std::string_view n, OpGroup g, OpFn f) : name(n), group(g), fn(f) {}
+  constexpr OpRow(std::string_view n, OpGroup g, SharedOpFn f) : name(n), group(g), shared_fn(f) {}
+
+  Result<SharedValue> run(OpCall& call) const {
+    if (shared_fn) return shared_fn(call);
+    Result<Value> r = fn(call);
+    if (!r.ok()) return std::move(r).failure();
+    return SharedValue(std::move(r).value());
+  }
+
   std::string_view name;
   OpGroup group;
-  OpFn fn;
+  OpFn fn = nullptr;
+  SharedOpFn shared_fn = nullptr;
 };
 
 // The 28 operations, one row each, by group and in each group's fixed order.
@@ -88,20 +102,30 @@ Result<Shared<LiveDriver>> resolve_handle(DriverTable& table, const Value& reque
   return driver;
 }
 
-Result<Value> dispatch(Engine& engine, const Value& request, const Document* document) {
+SharedValue OpCall::keep(const Value& part) const {
+  if (!document) return SharedValue(Value(part));
+  return document->share(part);
+}
+
+SharedValue OpCall::answer(Value made_of_views) const {
+  if (!document) return SharedValue(std::move(made_of_views));
+  return SharedValue(std::move(made_of_views), document->share());
+}
+
+Result<SharedValue> dispatch(Engine& engine, const Value& request, const Document* document) {
   const OpRow* op = find_op(op_name(request));
   if (!op) return fail(ErrorKind::Invalid, "unknown engine operation");
   OpCall call{engine, request, document, nullptr, {}, 0};
   switch (op->group) {
-    case OpGroup::Plain: return op->fn(call);
+    case OpGroup::Plain: return op->run(call);
     case OpGroup::Ruled: {
       RulePackRef rules = KESVO_TRY(resolve_rule_pack(engine.rules(), request));
       call.rules = &rules;
-      return op->fn(call);
+      return op->run(call);
     }
     case OpGroup::Live: {
       call.driver = KESVO_TRY(resolve_handle(engine.drivers(), request, "handle", &call.handle));
-      return op->fn(call);
+      return op->run(call);
     }
   }
   return fail(ErrorKind::Invalid, "unknown engine operation");

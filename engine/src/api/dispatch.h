@@ -4,6 +4,7 @@
 
 #include "core/result.h"
 #include "json/json.h"
+#include "json/shared_value.h"
 
 namespace kesvo {
 
@@ -12,9 +13,9 @@ class Engine;
 
 // Runs the request against `engine` (its rule packs and open drivers).
 // `document`, when given, is the document `request` was read into: an
-// operation may keep parts of the request by sharing its storage. The
-// answer may view parts of the request, so it is used while the request
-// lives.
-Result<Value> dispatch(Engine& engine, const Value& request, const Document* document = nullptr);
+// operation may keep parts of the request, and answer them, by sharing its
+// storage; the answer carries that storage, so it stays valid however long
+// it is kept.
+Result<SharedValue> dispatch(Engine& engine, const Value& request, const Document* document = nullptr);
 
 }  // namespace kesvo

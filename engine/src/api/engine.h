@@ -6,7 +6,7 @@
 // no process of their own for a fresh engine.
 //
 //   Engine engine;
-//   Result<Value> r = dispatch(engine, request);
+//   Result<SharedValue> r = dispatch(engine, request);
 #pragma once
 
 #include "api/driver_table.h"

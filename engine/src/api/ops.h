@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/result.h"
 #include "json/json.h"
+#include "json/shared_value.h"
 
 namespace kesvo {
 
@@ -28,9 +29,19 @@ struct OpCall {
   const RulePackRef* rules = nullptr;  // rule-bound operations
   Shared<LiveDriver> driver;           // operations on a handle
   uint64_t handle = 0;
+
+  // A part of the request kept beyond the call (a rule pack to install): a
+  // view sharing the request's storage, or a copy when the request was not
+  // read into a document.
+  SharedValue keep(const Value& part) const;
+  // An answer made of views of the request (ValueView::make_own), bundled
+  // with the request's storage so that it is valid however long it is kept.
+  SharedValue answer(Value made_of_views) const;
 };
 
 using OpFn = Result<Value> (*)(OpCall& call);
+// An operation whose answer may view the request.
+using SharedOpFn = Result<SharedValue> (*)(OpCall& call);
 
 // Resolves a handle member ("handle", "old") to a driver open in `table`.
 Result<Shared<LiveDriver>> resolve_handle(DriverTable& table, const Value& request, std::string_view member,
@@ -42,8 +53,8 @@ Result<Value> op_install_rules(OpCall& call);
 Result<Value> op_remove_rules(OpCall& call);
 Result<Value> op_carry(OpCall& call);
 Result<Value> op_settings(OpCall& call);
-Result<Value> op_merge(OpCall& call);
-Result<Value> op_status_quirk(OpCall& call);
+Result<SharedValue> op_merge(OpCall& call);
+Result<SharedValue> op_status_quirk(OpCall& call);
 Result<Value> op_check(OpCall& call);
 Result<Value> op_adapter_write(OpCall& call);
 Result<Value> op_strategy_write(OpCall& call);
@@ -53,7 +64,7 @@ Result<Value> op_create(OpCall& call);
 Result<Value> op_handle(OpCall& call);
 Result<Value> op_on_update(OpCall& call);
 Result<Value> op_unused(OpCall& call);
-Result<Value> op_quirk_schema(OpCall& call);
+Result<SharedValue> op_quirk_schema(OpCall& call);
 Result<Value> op_device_info(OpCall& call);
 Result<Value> op_classify(OpCall& call);
 Result<Value> op_read(OpCall& call);

@@ -3,6 +3,7 @@
 
 #include "api/ops.h"
 #include "api/request.h"
+#include "json/value_view.h"
 #include "data/device_info.h"
 #include "data/merge.h"
 #include "data/quirk.h"
@@ -22,13 +23,13 @@ const Value& select_quirk(const Value& request, const Value& rules, const Value&
 
 }  // namespace
 
-Result<Value> op_merge(OpCall& call) {
+Result<SharedValue> op_merge(OpCall& call) {
   // Merging a mapping into an empty object gives the same members in the
   // same order, so a single mapping is the answer as it is: a view of the
-  // request, not a copy (the answer is written while the request lives).
-  // A second mapping makes the result a value of its own.
+  // request, not a copy. A second mapping makes the result a value of its
+  // own.
   const Value& mappings = call.request["mappings"];
-  if (!mappings.is_array()) return Value::object();
+  if (!mappings.is_array()) return SharedValue(Value::object());
   const Value* first = nullptr;
   Value result;
   for (const Value& mapping : mappings.as_array()) {
@@ -40,24 +41,24 @@ Result<Value> op_merge(OpCall& call) {
     if (result.is_null()) result = *first;
     merge_deep(result, mapping);
   }
-  if (!result.is_null()) return result;
-  return first ? Value::view_of(*first) : Value::object();
+  if (!result.is_null()) return SharedValue(std::move(result));
+  return first ? call.keep(*first) : SharedValue(Value::object());
 }
 
-Result<Value> op_status_quirk(OpCall& call) {
+Result<SharedValue> op_status_quirk(OpCall& call) {
   // The status is viewed: the quirk makes it its own if it changes it.
-  Value status = Value::view_of(call.request["status"]);
+  Value status = Value::view_of(call.request["status"]).make_own(0);
   apply_status_quirk(status, call.request["quirk"]);
-  return status;
+  return call.answer(std::move(status));
 }
 
-Result<Value> op_quirk_schema(OpCall& call) {
+Result<SharedValue> op_quirk_schema(OpCall& call) {
   const Value* source = call.request.find("device");
   if (!source || !source->is_object()) return fail(ErrorKind::Request, "device must be an object");
   const Value& quirk = select_quirk(call.request, call.rules->document(), *source);
   // The device is viewed: the quirk makes its own only the levels it
   // changes.
-  Value device = Value::view_of(*source);
+  Value device = Value::view_of(*source).make_own(0);
   normalize_device(device);
   // The device's own dpmap is edited in place; one that is not an object
   // counts as empty.
@@ -66,7 +67,7 @@ Result<Value> op_quirk_schema(OpCall& call) {
   if (!dpmap.is_object()) dpmap = Value::object();
   KESVO_CHECK(apply_quirk(device, dpmap, quirk));
   device.as_object().set("dpmap", std::move(dpmap));
-  return device;
+  return call.answer(std::move(device));
 }
 
 Result<Value> op_device_info(OpCall& call) {

@@ -97,7 +97,7 @@ Result<Value> op_open(OpCall& call) {
     std::string fingerprint = call.rules->fingerprint();
     // A copy: the request's storage would keep a whole chunk alive per
     // driver for what is often a small pack.
-    rules = make_shared<const RulePack>(RulePack{call.rules->document(), std::move(fingerprint), nullptr});
+    rules = make_shared<const RulePack>(RulePack{Value(call.rules->document()), std::move(fingerprint)});
   }
   // A core built from the same device, options and rule pack is shared.
   DriverTable& table = call.engine.drivers();

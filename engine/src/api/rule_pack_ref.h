@@ -22,7 +22,7 @@ class RulePackRef {
   }
   static RulePackRef shared(Shared<const RulePack> entry) {
     RulePackRef r;
-    r.document_ = &entry->document;
+    r.document_ = &entry->document.get();
     r.fingerprint_ = entry->fingerprint;
     r.fingerprinted_ = true;
     r.entry_ = std::move(entry);

@@ -14,7 +14,7 @@ Result<std::string_view> check_rules_id(const Value& rules_id) {
 
 }  // namespace
 
-Result<Value> RuleRegistry::install(const Value& rules_id, Value document, Shared<const Arena> storage) {
+Result<Value> RuleRegistry::install(const Value& rules_id, SharedValue document) {
   const std::string_view id = KESVO_TRY(check_rules_id(rules_id));
   {
     LockGuard guard(lock_);
@@ -27,7 +27,7 @@ Result<Value> RuleRegistry::install(const Value& rules_id, Value document, Share
     }
   }
   std::string fingerprint = KESVO_TRY(load_rule_pack(document));
-  auto entry = make_shared<const RulePack>(RulePack{std::move(document), std::move(fingerprint), std::move(storage)});
+  auto entry = make_shared<const RulePack>(RulePack{std::move(document), std::move(fingerprint)});
   LockGuard guard(lock_);
   auto it = entries_.find(id);
   if (it != entries_.end()) {

@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "core/result.h"
 #include "json/json.h"
+#include "json/shared_value.h"
 #include "rules/rule_pack.h"
 
 namespace kesvo {
@@ -20,9 +21,9 @@ namespace kesvo {
 class RuleRegistry {
  public:
   // Installs `document` under `rules_id`: true, or an error. The document
-  // is taken over; when it is a held view (Value::view_of), `storage` is
-  // the storage that holds it, so a large pack is not copied.
-  Result<Value> install(const Value& rules_id, Value document, Shared<const Arena> storage = nullptr);
+  // is kept as it comes: a view of a request's document travels with that
+  // document's storage, so a large pack is not copied.
+  Result<Value> install(const Value& rules_id, SharedValue document);
   // Removes the entry: whether one was removed.
   Result<Value> remove(const Value& rules_id);
   // The entry for `rules_id`, or null when none is installed.

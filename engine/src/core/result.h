@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/check.h"
+
 namespace kesvo {
 
 // The categories of engine errors, in declaration order. The category only
@@ -71,21 +73,40 @@ class [[nodiscard]] Result {
   [[nodiscard]] bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return *std::get_if<0>(&v_); }
-  const T& value() const& { return *std::get_if<0>(&v_); }
-  T&& value() && { return std::move(*std::get_if<0>(&v_)); }
-  T* operator->() { return std::get_if<0>(&v_); }
-  const T* operator->() const { return std::get_if<0>(&v_); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T&& operator*() && { return std::move(*std::get_if<0>(&v_)); }
+  // The value; only after ok() said so (checked in the checked builds).
+  T& value() & KESVO_LIFETIMEBOUND { return *held_value(); }
+  const T& value() const& KESVO_LIFETIMEBOUND { return *held_value(); }
+  T&& value() && { return std::move(*held_value()); }
+  T* operator->() KESVO_LIFETIMEBOUND { return held_value(); }
+  const T* operator->() const KESVO_LIFETIMEBOUND { return held_value(); }
+  T& operator*() & KESVO_LIFETIMEBOUND { return *held_value(); }
+  const T& operator*() const& KESVO_LIFETIMEBOUND { return *held_value(); }
+  T&& operator*() && { return std::move(*held_value()); }
 
-  const E& error() const& { return *std::get_if<1>(&v_); }
-  E&& error() && { return std::move(*std::get_if<1>(&v_)); }
+  // The error; only after ok() said there is one.
+  const E& error() const& KESVO_LIFETIMEBOUND { return *held_error(); }
+  E&& error() && { return std::move(*held_error()); }
   // The failure, ready to be returned from a function with another value type.
-  Failure<E> failure() && { return Failure<E>{std::move(*std::get_if<1>(&v_))}; }
+  Failure<E> failure() && { return Failure<E>{std::move(*held_error())}; }
 
  private:
+  T* held_value() {
+    KESVO_DCHECK(v_.index() == 0, "Result: value read from a failure");
+    return std::get_if<0>(&v_);
+  }
+  const T* held_value() const {
+    KESVO_DCHECK(v_.index() == 0, "Result: value read from a failure");
+    return std::get_if<0>(&v_);
+  }
+  E* held_error() {
+    KESVO_DCHECK(v_.index() == 1, "Result: error read from a success");
+    return std::get_if<1>(&v_);
+  }
+  const E* held_error() const {
+    KESVO_DCHECK(v_.index() == 1, "Result: error read from a success");
+    return std::get_if<1>(&v_);
+  }
+
   std::variant<T, E> v_;
 };
 
@@ -100,10 +121,19 @@ class [[nodiscard]] Result<void, E> {
 
   [[nodiscard]] bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  void value() const {}
-  const E& error() const& { return err_; }
-  E&& error() && { return std::move(err_); }
-  Failure<E> failure() && { return Failure<E>{std::move(err_)}; }
+  void value() const { KESVO_DCHECK(ok_, "Result: value read from a failure"); }
+  const E& error() const& KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(!ok_, "Result: error read from a success");
+    return err_;
+  }
+  E&& error() && {
+    KESVO_DCHECK(!ok_, "Result: error read from a success");
+    return std::move(err_);
+  }
+  Failure<E> failure() && {
+    KESVO_DCHECK(!ok_, "Result: error read from a success");
+    return Failure<E>{std::move(err_)};
+  }
 
  private:
   E err_{};

@@ -20,9 +20,9 @@ void normalize_device(Value& device);
 // written. Fails with an Invalid error when something that must be written
 // into is present but not an object (the device, `dpmap`, a DP table or
 // "type_overrides").
-// The device, its tables and `dpmap` may be read-only views of a request
-// (Value::view_of): each is made a value of its own, one level deep, before
-// it is changed, and nothing deeper is changed. The same holds for
+// The device, its tables and `dpmap` may still view a request
+// (ValueView::make_own): each is made a value of its own, one level deep,
+// before it is changed, and nothing deeper is changed. The same holds for
 // normalize_device and for the status of apply_status_quirk.
 Status apply_quirk(Value& device, Value& dpmap, const Value& quirk);
 

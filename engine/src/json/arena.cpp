@@ -2,8 +2,14 @@
 
 #include <new>
 
+#include "core/check.h"
 #include "core/platform.h"
 #include "json/node_pool.h"
+
+#if KESVO_DCHECKS_ON
+#include <cstdint>
+#include <map>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KESVO_ARENA_PER_BLOCK 1
@@ -74,7 +80,54 @@ void give_back_chunk(void* p, size_t size) noexcept {
   ::operator delete(p);
 }
 
+#if KESVO_DCHECKS_ON
+// The checked builds know every chunk of every live arena, so that a block
+// of one given to the pool (a held value changed in place) is caught where
+// it happens (pool_release) instead of as a block handed out twice.
+struct ChunkRegistry {
+  Mutex lock;
+  std::map<uintptr_t, uintptr_t> ends;  // first byte -> one past the last
+};
+
+ChunkRegistry& chunk_registry() {
+  // Never destroyed: arenas may be released while the process exits.
+  static ChunkRegistry* registry = new ChunkRegistry;
+  return *registry;
+}
+
+void register_chunk(const void* c, size_t size) {
+  ChunkRegistry& r = chunk_registry();
+  const uintptr_t at = reinterpret_cast<uintptr_t>(c);
+  LockGuard guard(r.lock);
+  r.ends[at] = at + size;
+}
+
+void unregister_chunk(const void* c) {
+  ChunkRegistry& r = chunk_registry();
+  LockGuard guard(r.lock);
+  r.ends.erase(reinterpret_cast<uintptr_t>(c));
+}
+#else
+void register_chunk(const void*, size_t) {}
+void unregister_chunk(const void*) {}
+#endif
+
 }  // namespace
+
+bool arena_owns(const void* p) noexcept {
+#if KESVO_DCHECKS_ON
+  ChunkRegistry& r = chunk_registry();
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  LockGuard guard(r.lock);
+  auto it = r.ends.upper_bound(at);
+  if (it == r.ends.begin()) return false;
+  --it;
+  return at < it->second;
+#else
+  static_cast<void>(p);
+  return false;
+#endif
+}
 
 void* Arena::allocate_slow(size_t size) {
   if (size == 0) size = 16;
@@ -84,6 +137,7 @@ void* Arena::allocate_slow(size_t size) {
     c->next = chunks_;
     c->size = kChunkBytes;
     chunks_ = c;
+    register_chunk(c, kChunkBytes);
     char* start = reinterpret_cast<char*>(c) + kHeader;
     next_ = start + size;
     end_ = reinterpret_cast<char*>(c) + kChunkBytes;
@@ -93,6 +147,7 @@ void* Arena::allocate_slow(size_t size) {
   // A chunk of its own, linked behind the current one.
   Chunk* c = static_cast<Chunk*>(::operator new(kHeader + size));
   c->size = kHeader + size;
+  register_chunk(c, c->size);
   if (chunks_ == nullptr) {
     c->next = nullptr;
     chunks_ = c;
@@ -107,6 +162,7 @@ void Arena::release() noexcept {
   Chunk* c = chunks_;
   while (c != nullptr) {
     Chunk* next = c->next;
+    unregister_chunk(c);
     give_back_chunk(c, c->size);
     c = next;
   }

@@ -57,6 +57,10 @@ class Arena {
   Chunk* chunks_ = nullptr;
 };
 
+// Whether `p` lies in a chunk of a live arena. Known only to the checked
+// builds (core/check.h), where every chunk is recorded; false otherwise.
+bool arena_owns(const void* p) noexcept;
+
 // Directs the thread's pool blocks to `arena` until the scope ends.
 class ArenaScope {
  public:

@@ -35,4 +35,9 @@ Shared<const Arena> Document::share() const {
   return shared_;
 }
 
+SharedValue Document::share(const Value& part) const {
+  if (!part.is_held()) return SharedValue(Value(part));
+  return SharedValue(Value::view_of(part), share());
+}
+
 }  // namespace kesvo

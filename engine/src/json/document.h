@@ -4,10 +4,10 @@
 //   Document doc;
 //   if (auto r = doc.read(text); !r.ok()) ... r.error() is the reader's message
 //   use(doc.root());                      // const: the document is never changed
+//   SharedValue kept = doc.share(doc.root()["rules"]);  // outlives `doc`
 //
 // Copying a part out gives an ordinary value. To keep a part without a
-// copy, take `Value::view_of(part)` together with `share()`, which keeps the
-// storage alive for as long as any holder needs it.
+// copy, share it: the view travels with the storage it lives in.
 #pragma once
 
 #include <string>
@@ -16,6 +16,7 @@
 #include "core/platform.h"
 #include "core/result.h"
 #include "json/json.h"
+#include "json/shared_value.h"
 
 namespace kesvo {
 
@@ -32,8 +33,13 @@ class Document {
   // Reads `text` as read_json does; a failure leaves the root null.
   Result<void, std::string> read(std::string_view text);
 
-  const Value& root() const { return root_; }
+  const Value& root() const KESVO_LIFETIMEBOUND { return root_; }
 
+  // A part of the document (its root or a value inside it), kept without a
+  // copy: a view bundled with the document's storage, valid for as long as
+  // it lives, also after the document is gone. A part that holds no block
+  // of the arena (a number, a short string) is copied.
+  SharedValue share(const Value& part) const;
   // The document's storage, shared: held views of its values stay valid
   // while the returned holder lives, also after the document is gone.
   Shared<const Arena> share() const;

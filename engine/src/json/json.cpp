@@ -187,7 +187,11 @@ const Value* Value::find(std::string_view key) const {
   return is_object() ? rep_.large.u.o->find(key) : nullptr;
 }
 
-Value* Value::find(std::string_view key) { return is_object() ? rep_.large.u.o->find(key) : nullptr; }
+Value* Value::find(std::string_view key) {
+  if (!is_object()) return nullptr;
+  KESVO_DCHECK(!is_held(), "Value::find: a held object is read-only (make_own first)");
+  return rep_.large.u.o->find(key);
+}
 
 const Value& Value::operator[](std::string_view key) const {
   const Value* v = find(key);
@@ -201,6 +205,7 @@ const Value& Value::at(size_t index) const {
 
 Value& Value::member(std::string_view key) {
   if (!is_object()) *this = Value::object();
+  KESVO_DCHECK(!is_held(), "Value::member: a held object is read-only (make_own first)");
   return (*rep_.large.u.o)[key];
 }
 

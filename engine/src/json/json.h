@@ -22,12 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/check.h"
 #include "json/pool_allocator.h"
 
 namespace kesvo {
 
 class Value;
 class Object;
+class ValueView;
 // Items in order. Its storage comes from the value pool (json/pool_allocator.h).
 using Array = std::vector<Value, PoolAllocator<Value>>;
 
@@ -140,23 +142,55 @@ class Value {
   bool is_array() const { return type() == Type::Array; }
   bool is_object() const { return type() == Type::Object; }
 
-  // Raw accessors: the caller has checked the type.
-  bool as_bool() const { return rep_.large.u.b; }
-  uint64_t as_uint() const { return rep_.large.u.u; }
-  int64_t as_int() const { return rep_.large.u.i; }
-  double as_double() const { return rep_.large.u.d; }
+  // Accessors of a value whose type the caller has checked: a wrong type
+  // stops the checked builds (core/check.h).
+  bool as_bool() const {
+    KESVO_DCHECK(is_bool(), "Value::as_bool on a value that is not a boolean");
+    return rep_.large.u.b;
+  }
+  uint64_t as_uint() const {
+    KESVO_DCHECK(is_uint(), "Value::as_uint on a value that is not an unsigned integer");
+    return rep_.large.u.u;
+  }
+  int64_t as_int() const {
+    KESVO_DCHECK(is_int(), "Value::as_int on a value that is not a negative integer");
+    return rep_.large.u.i;
+  }
+  double as_double() const {
+    KESVO_DCHECK(is_double(), "Value::as_double on a value that is not a float");
+    return rep_.large.u.d;
+  }
   // The string's text. A short string is held inside the value, so the
   // view lasts only while the value is neither changed, moved nor
   // destroyed: appending to the object or array that holds it may move it.
-  std::string_view as_string() const {
+  std::string_view as_string() const KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(is_string(), "Value::as_string on a value that is not a string");
     if (rep_.small.size != kLongText) return std::string_view(rep_.small.text, rep_.small.size);
     const LongText* t = rep_.large.u.t;
     return std::string_view(t->data(), t->size);
   }
-  const Array& as_array() const { return *rep_.large.u.a; }
-  Array& as_array() { return *rep_.large.u.a; }
-  const Object& as_object() const { return *rep_.large.u.o; }
-  Object& as_object() { return *rep_.large.u.o; }
+  const Array& as_array() const KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(is_array(), "Value::as_array on a value that is not an array");
+    return *rep_.large.u.a;
+  }
+  const Object& as_object() const KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(is_object(), "Value::as_object on a value that is not an object");
+    return *rep_.large.u.o;
+  }
+  // For changing the array or object. A held one (read-only, its arena's)
+  // must be made its own first (make_own): changing it in place would write
+  // into storage its document shares, and growing or shrinking it would
+  // give the arena's blocks to the pool.
+  Array& as_array() KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(is_array(), "Value::as_array on a value that is not an array");
+    KESVO_DCHECK(!is_held(), "Value::as_array: a held array is read-only (make_own first)");
+    return *rep_.large.u.a;
+  }
+  Object& as_object() KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(is_object(), "Value::as_object on a value that is not an object");
+    KESVO_DCHECK(!is_held(), "Value::as_object: a held object is read-only (make_own first)");
+    return *rep_.large.u.o;
+  }
 
   // Whether the value's string, array or object block is held by an arena
   // rather than owned.
@@ -169,26 +203,16 @@ class Value {
     if (type() == Type::Object) hold_keys();
     if (has_block()) rep_.large.held = 1;
   }
-  // A value standing for `v`: for a held value, the same held block (no
-  // copy; read-only, and valid while its arena lives), otherwise a copy.
-  static Value view_of(const Value& v) {
-    if (!v.is_held()) return v;
-    Value out;
-    out.rep_ = v.rep_;
-    return out;
-  }
-  // The same, with the arrays and objects of the first `own_levels` levels
-  // made anew, so that their members may be set, replaced or removed; what
-  // lies deeper is viewed and must not be changed. For editing a few
-  // levels of a held value without copying all of it.
-  static Value view_of(const Value& v, int own_levels) {
-    Value out;
-    out.view_into(v, own_levels);
-    return out;
-  }
-  // Makes a held value, in place, what view_of(value, own_levels) gives:
-  // its first levels its own, deeper ones viewed. An owned value is left
-  // as it is.
+  // A read-only view standing for `v` (core/value_view.h): for a held
+  // value, the same held block (no copy; valid while its arena lives),
+  // otherwise a copy. ValueView::make_own or a copy is the way back to a
+  // value that may be changed.
+  static ValueView view_of(const Value& v KESVO_LIFETIMEBOUND);
+  // Makes a held value, in place, its own in its first `own_levels` levels
+  // (arrays and objects made anew, so that their members may be set,
+  // replaced or removed) while deeper ones stay held, viewed, and must not
+  // be changed. For editing a few levels of a held value without copying
+  // all of it. An owned value is left as it is.
   void make_own(int own_levels) {
     if (!is_held() || own_levels <= 0) return;
     Value held;
@@ -212,21 +236,24 @@ class Value {
   std::string_view string_or_empty() const { return is_string() ? as_string() : std::string_view(); }
 
   // Member lookup: nullptr when this is not an object or has no such member.
-  const Value* find(std::string_view key) const;
-  Value* find(std::string_view key);
+  // The non-const lookup is for changing the member: not on a held object.
+  const Value* find(std::string_view key) const KESVO_LIFETIMEBOUND;
+  Value* find(std::string_view key) KESVO_LIFETIMEBOUND;
   // Member lookup that yields a shared null for anything missing.
-  const Value& operator[](std::string_view key) const;
+  const Value& operator[](std::string_view key) const KESVO_LIFETIMEBOUND;
   // Element lookup: a shared null when this is not an array or the index is
   // past the end.
-  const Value& at(size_t index) const;
+  const Value& at(size_t index) const KESVO_LIFETIMEBOUND;
 
   // Member access for writing: turns a non-object into an empty object first
-  // and appends the member with null when it is missing.
-  Value& member(std::string_view key);
+  // and appends the member with null when it is missing. Not on a held
+  // object.
+  Value& member(std::string_view key) KESVO_LIFETIMEBOUND;
 
   static const Value& null_value();
 
  private:
+  friend class ValueView;
   // The bytes of a string longer than kInlineText follow this header in
   // the same block.
   struct LongText {
@@ -273,9 +300,10 @@ class Value {
   }
   // Marks the blocks of an object's long member names as held.
   void hold_keys() noexcept;
-  // Makes this null value what view_of(v, own_levels) gives, in place: a
-  // value made elsewhere and then moved here would be read back right after
-  // it was written in pieces, which stalls.
+  // Makes this null value, in place, a view of `v` with its first
+  // `own_levels` levels its own (a copy when `v` is owned): a value made
+  // elsewhere and then moved here would be read back right after it was
+  // written in pieces, which stalls.
   void view_into(const Value& v, int own_levels);
   Payload& set_scalar(Type t) noexcept {
     rep_.large.type = t;
@@ -310,8 +338,8 @@ class Key {
   Key(const std::string& s) : text_(s) {}    // NOLINT
   Key(const char* s) : text_(s) {}           // NOLINT
 
-  std::string_view view() const { return text_.as_string(); }
-  operator std::string_view() const { return text_.as_string(); }  // NOLINT
+  std::string_view view() const KESVO_LIFETIMEBOUND { return text_.as_string(); }
+  operator std::string_view() const KESVO_LIFETIMEBOUND { return text_.as_string(); }  // NOLINT
   std::string str() const { return std::string(view()); }
   explicit operator std::string() const { return str(); }
   size_t size() const { return view().size(); }
@@ -416,8 +444,14 @@ class Object {
   iterator end() { return data_ + size_; }
   const_iterator begin() const { return data_; }
   const_iterator end() const { return data_ + size_; }
-  const Member& member_at(size_t i) const { return data_[i]; }
-  Member& member_at(size_t i) { return data_[i]; }
+  const Member& member_at(size_t i) const KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(i < size_, "Object::member_at past the last member");
+    return data_[i];
+  }
+  Member& member_at(size_t i) KESVO_LIFETIMEBOUND {
+    KESVO_DCHECK(i < size_, "Object::member_at past the last member");
+    return data_[i];
+  }
   const Member* first() const { return size_ == 0 ? nullptr : data_; }
 
   const Value* find(std::string_view key) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/check.h"
 #include "core/platform.h"
 #include "json/arena.h"
 
@@ -95,6 +96,9 @@ void* pool_allocate(size_t size) {
 }
 
 void pool_release(void* p, size_t size) noexcept {
+  // An arena gives back its blocks all at once: one released here would be
+  // handed out again while its arena still uses it.
+  KESVO_DCHECK(!arena_owns(p), "pool_release: the block belongs to an arena (a held value changed in place?)");
 #ifndef KESVO_POOL_PASS_THROUGH
   if (size <= kPoolMaxBlock) {
     const size_t k = class_of(size);

@@ -12,7 +12,8 @@ namespace kesvo {
 
 // A block of at least `size` bytes (size > 0), aligned for any value type;
 // released with the same size. While the thread has an arena (see
-// ArenaScope in json/arena.h) blocks come from it and must not be released.
+// ArenaScope in json/arena.h) blocks come from it and must not be released:
+// the checked builds (core/check.h) refuse a block of a live arena.
 void* pool_allocate(size_t size);
 void pool_release(void* p, size_t size) noexcept;
 

@@ -23,10 +23,10 @@ char* eval_request_reply(Engine& engine, std::string_view request) {
   // storage instead of copying the part.
   Document document;
   if (auto read = document.read(request); !read.ok()) return copy_reply(error_envelope_text(read.error()));
-  const Result<Value> outcome = dispatch(engine, document.root(), &document);
+  const Result<SharedValue> outcome = dispatch(engine, document.root(), &document);
   if (!outcome.ok()) return copy_reply(error_envelope_text(rendered_message(outcome.error())));
   // A success is written where the host will read it: no copy of the text.
-  return write_json_c_string("{\"ok\":true,\"value\":", outcome.value(), "}");
+  return write_json_c_string("{\"ok\":true,\"value\":", *outcome.value(), "}");
 }
 
 }  // namespace kesvo

@@ -5,19 +5,17 @@
 
 #include <string>
 
-#include "core/platform.h"
 #include "core/result.h"
-#include "json/document.h"
 #include "json/json.h"
+#include "json/shared_value.h"
 
 namespace kesvo {
 
 struct RulePack {
-  Value document;
+  // Owned, or a view of the request it was installed from together with
+  // that request's storage (installed without a copy).
+  SharedValue document;
   std::string fingerprint;
-  // The storage `document` is held by when it views a request's document
-  // (installed without a copy); null when the pack owns its document.
-  Shared<const Arena> storage;
 };
 
 // The fingerprint of a document: SHA-256 of its compact JSON text, as 64

@@ -19,8 +19,8 @@ namespace {
 // The answer as compact text, or "error: " and the rendered message.
 std::string run(Engine& engine, const std::string& request) {
   const Value req = J(request);
-  Result<Value> r = dispatch(engine, req);
-  return r.ok() ? to_json(r.value()) : "error: " + rendered_message(r.error());
+  Result<SharedValue> r = dispatch(engine, req);
+  return r.ok() ? to_json(*r.value()) : "error: " + rendered_message(r.error());
 }
 
 std::string install_request(const std::string& id, const Value& rules = driver_test::rules()) {

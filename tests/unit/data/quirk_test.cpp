@@ -98,7 +98,8 @@ std::string quirked(const char* device_text, const char* dpmap_text, const char*
   EXPECT_TRUE(request.read(text).ok());
   const std::string before = to_json(request.root());
   const std::string viewed =
-      quirked_values(Value::view_of(request.root().at(0)), Value::view_of(request.root().at(1)), quirk);
+      quirked_values(Value::view_of(request.root().at(0)).make_own(0),
+                     Value::view_of(request.root().at(1)).make_own(0), quirk);
   EXPECT_EQ(viewed, owned) << "applied to views of " << text;
   EXPECT_EQ(to_json(request.root()), before);
   return owned;
@@ -265,7 +266,7 @@ TEST(Quirk, StatusQuirkTable) {
     Document request;
     ASSERT_TRUE(request.read(c.status).ok());
     const std::string before = to_json(request.root());
-    Value view = Value::view_of(request.root());
+    Value view = Value::view_of(request.root()).make_own(0);
     apply_status_quirk(view, quirk);
     EXPECT_EQ(to_json(view), c.expected) << c.ops;
     EXPECT_EQ(to_json(request.root()), before) << c.ops;

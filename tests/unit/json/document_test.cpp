@@ -63,10 +63,10 @@ TEST(Document, ValuesAreHeldAndCopiesAreOwned) {
     EXPECT_FALSE(Value(list).is_held());
 
     // A view of a held value is the same block; of an owned one, a copy.
-    const Value view = Value::view_of(list.at(1));
-    EXPECT_EQ(view.as_string().data(), list.at(1).as_string().data());
+    const ValueView view = Value::view_of(list.at(1));
+    EXPECT_EQ(view->as_string().data(), list.at(1).as_string().data());
     const Value owned("another string of more than fourteen bytes");
-    EXPECT_NE(Value::view_of(owned).as_string().data(), owned.as_string().data());
+    EXPECT_NE(Value::view_of(owned)->as_string().data(), owned.as_string().data());
 
     copy = root;
     list_copy = list;
@@ -81,19 +81,29 @@ TEST(Document, ValuesAreHeldAndCopiesAreOwned) {
 }
 
 TEST(Document, SharedStorageOutlivesTheDocument) {
-  Shared<const Arena> storage;
-  Value view;
+  SharedValue pack;
+  SharedValue number;
   {
     Document doc;
     ASSERT_TRUE(doc.read("{\"pack\":{\"name\":\"a name longer than fourteen bytes\",\"items\":[1,2,3]}}").ok());
-    view = Value::view_of(doc.root()["pack"]);
-    storage = doc.share();
-    EXPECT_EQ(doc.share(), storage);  // shared once
+    pack = doc.share(doc.root()["pack"]);
+    EXPECT_EQ(&pack->as_object(), &doc.root()["pack"].as_object());  // not copied
+    EXPECT_EQ(pack.storage(), doc.share());                            // shared once
+    number = doc.share(doc.root()["pack"]["items"].at(0));
+    EXPECT_EQ(number.storage(), nullptr);  // no block of the arena: copied
   }
-  EXPECT_TRUE(view.is_held());
-  EXPECT_EQ(to_json(view), "{\"name\":\"a name longer than fourteen bytes\",\"items\":[1,2,3]}");
-  view = Value();
-  storage.reset();
+  EXPECT_TRUE(pack->is_held());
+  EXPECT_EQ(to_json(*pack), "{\"name\":\"a name longer than fourteen bytes\",\"items\":[1,2,3]}");
+  // Copies of a view share its blocks; a copy of the value is its own.
+  const SharedValue again = pack;
+  EXPECT_EQ(&again->as_object(), &pack->as_object());
+  pack = SharedValue();
+  EXPECT_EQ(to_json(*again), "{\"name\":\"a name longer than fourteen bytes\",\"items\":[1,2,3]}");
+  Value own = again.view().copy();
+  EXPECT_FALSE(own.is_held());
+  own.member("items").as_array().push_back(Value(4));
+  EXPECT_EQ(to_json(own), "{\"name\":\"a name longer than fourteen bytes\",\"items\":[1,2,3,4]}");
+  EXPECT_EQ(to_json(number.get()), "1");
 }
 
 // The first levels of a view are the value's own: changing them leaves
@@ -106,7 +116,7 @@ TEST(Document, ViewWithOwnLevels) {
   ASSERT_TRUE(doc.read(text).ok());
   const Value& source = doc.root()["device"];
 
-  Value two = Value::view_of(source, 2);
+  Value two = Value::view_of(source).make_own(2);
   EXPECT_FALSE(two.is_held());
   EXPECT_FALSE(two["status"].is_held());
   EXPECT_FALSE(two["list"].is_held());
@@ -124,10 +134,10 @@ TEST(Document, ViewWithOwnLevels) {
             "\"list\":[{\"x\":1},0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]}");
   EXPECT_EQ(to_json(doc.root()), text);
 
-  const Value zero = Value::view_of(source, 0);
+  const Value zero = Value::view_of(source).make_own(0);
   EXPECT_TRUE(zero.is_held());
   // An owned value is copied whatever the levels.
-  const Value owned = Value::view_of(two, 1);
+  const Value owned = Value::view_of(two).make_own(1);
   EXPECT_FALSE(owned["status"].is_held());
   EXPECT_EQ(to_json(owned), to_json(two));
 }
