@@ -31,7 +31,9 @@ Result<Object*> writable_member(Value& owner, std::string_view name) {
 
 void remove_member(Value& owner, std::string_view table, std::string_view code) {
   Value* t = owner.find(table);
-  if (!t || !t->is_object() || !t->as_object().contains(code)) return;
+  // Read through const: the table may still be held, and is made its own
+  // only when a member goes.
+  if (!t || !t->is_object() || !std::as_const(*t).as_object().contains(code)) return;
   own_object(*t).erase(code);
 }
 

@@ -46,10 +46,12 @@ static_assert(can_push_back<Value*> && can_set_member<Value*> && can_reach_membe
 static_assert(can_find_to_change<Value*> && can_assign_through<Value*> && can_make_own_in_place<Value*>);
 
 // A request with an array, an object of more than eight members (it has a
-// hash index) and a small object, all held by the document's arena.
+// hash index, full enough at 16 members that one more makes it anew) and a
+// small object, all held by the document's arena.
 constexpr const char* kRequest =
     R"({"list":[1,"a string of more than fourteen bytes"],)"
-    R"("big":{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10},)"
+    R"("big":{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,)"
+    R"("l":11,"m":12,"n":13,"o":14,"p":15,"q":16},)"
     R"("small":{"x":{"y":[1]}}})";
 
 class HeldValues : public ::testing::Test {
@@ -90,7 +92,7 @@ TEST_F(HeldValuesDeathTest, AddingAMemberToALargeHeldObject) {
   EXPECT_DEATH(
       {
         Value big = Value::view_of(part("big")).make_own(0);
-        big.as_object().set("k", Value(11));
+        big.as_object().set("k", Value(17));
       },
       "check failed: Value::as_object: a held object is read-only \\(make_own first\\)");
   EXPECT_DEATH(
@@ -125,7 +127,8 @@ TEST_F(HeldValues, MadeOwnTheyMayChange) {
   small.make_own(2);
   small.find("x")->member("z") = Value(true);
   EXPECT_EQ(to_json(list), R"([1,"a string of more than fourteen bytes",3])");
-  EXPECT_EQ(to_json(big), R"({"a":"changed","b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11})");
+  EXPECT_EQ(to_json(big), R"({"a":"changed","b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"l":11,)"
+                          R"("m":12,"n":13,"o":14,"p":15,"q":16,"k":11})");
   EXPECT_EQ(to_json(small), R"({"x":{"y":[1],"z":true}})");
   EXPECT_EQ(to_json(doc_.root()), before);
 }
