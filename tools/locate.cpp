@@ -110,6 +110,41 @@ void skip_value(std::string_view t, size_t& i) {
   }
 }
 
+// Walks the items of the object or array whose bracket is at t[i]. For
+// each item, `item(key, name_at)` is called with i at the item's value: the
+// key is the member's name unescaped, or the element's index, and name_at
+// where the name (or the element) starts; `item` moves i past the value.
+// i ends past the closing bracket, or at the end of a cut text.
+template <class Item>
+void for_each_item(std::string_view t, size_t& i, Item item) {
+  const bool object = t[i] == '{';
+  const char close = object ? '}' : ']';
+  ++i;
+  size_t index = 0;
+  std::string key;
+  while (true) {
+    skip_space(t, i);
+    if (i >= t.size()) return;
+    if (t[i] == close) {
+      ++i;
+      return;
+    }
+    if (t[i] == ',') {
+      ++i;
+      continue;
+    }
+    const uint32_t name_at = static_cast<uint32_t>(i);
+    if (object) {
+      key = read_string(t, i);
+      skip_space(t, i);
+      if (i < t.size() && t[i] == ':') ++i;
+    } else {
+      key = std::to_string(index++);
+    }
+    item(static_cast<const std::string&>(key), name_at);
+  }
+}
+
 // The tokens wanted below one value.
 struct Want {
   std::unordered_map<std::string, Want> children;
@@ -141,40 +176,14 @@ void scan_wanted(std::string_view t, size_t& i, Want& w, uint32_t name_at) {
     skip_value(t, i);
     return;
   }
-  const bool object = c == '{';
-  const char close = object ? '}' : ']';
-  ++i;
-  size_t index = 0;
-  std::string key;
-  while (true) {
-    skip_space(t, i);
-    if (i >= t.size()) return;
-    if (t[i] == close) {
-      ++i;
-      return;
-    }
-    if (t[i] == ',') {
-      ++i;
-      continue;
-    }
-    uint32_t item_name;
-    if (object) {
-      item_name = static_cast<uint32_t>(i);
-      key = read_string(t, i);
-      skip_space(t, i);
-      if (i < t.size() && t[i] == ':') ++i;
-    } else {
-      skip_space(t, i);
-      item_name = static_cast<uint32_t>(i);
-      key = std::to_string(index++);
-    }
+  for_each_item(t, i, [&](const std::string& key, uint32_t item_name) {
     auto it = w.children.find(key);
     if (it == w.children.end()) {
       skip_value(t, i);
     } else {
       scan_wanted(t, i, it->second, item_name);
     }
-  }
+  });
 }
 
 }  // namespace
@@ -228,37 +237,18 @@ void TextLocator::scan_value(size_t& i, std::string& pointer, uint32_t name_at) 
   const char c = t[i];
   if (c == '{' || c == '[') {
     const bool object = c == '{';
-    const char close = object ? '}' : ']';
-    ++i;
-    size_t index = 0;
-    while (true) {
-      skip_space(t, i);
-      if (i >= t.size()) return;
-      if (t[i] == close) {
-        ++i;
-        return;
-      }
-      if (t[i] == ',') {
-        ++i;
-        continue;
-      }
+    for_each_item(t, i, [&](const std::string& key, uint32_t item_name) {
       const size_t mark = pointer.size();
-      uint32_t item_name = 0;
       if (object) {
-        item_name = static_cast<uint32_t>(i);
-        const std::string key = read_string(t, i);
-        skip_space(t, i);
-        if (i < t.size() && t[i] == ':') ++i;
         append_pointer_token(pointer, key);
       } else {
         pointer += '/';
-        pointer += std::to_string(index++);
-        skip_space(t, i);
-        item_name = static_cast<uint32_t>(i);
+        pointer += key;
       }
       scan_value(i, pointer, item_name);
       pointer.resize(mark);
-    }
+    });
+    return;
   }
   if (c == '"') {
     read_string(t, i);
