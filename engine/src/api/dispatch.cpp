@@ -109,7 +109,12 @@ SharedValue OpCall::keep(const Value& part) const {
 
 SharedValue OpCall::answer(Value made_of_views) const {
   if (!document) return SharedValue(std::move(made_of_views));
-  return SharedValue(std::move(made_of_views), document->share());
+  return document->lend(std::move(made_of_views));
+}
+
+SharedValue OpCall::answer_part(const Value& part) const {
+  if (!document) return SharedValue(Value(part));
+  return document->lend_part(part);
 }
 
 Result<SharedValue> dispatch(Engine& engine, const Value& request, const Document* document) {

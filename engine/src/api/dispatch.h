@@ -13,9 +13,9 @@ class Engine;
 
 // Runs the request against `engine` (its rule packs and open drivers).
 // `document`, when given, is the document `request` was read into: an
-// operation may keep parts of the request, and answer them, by sharing its
-// storage; the answer carries that storage, so it stays valid however long
-// it is kept.
+// operation may keep parts of the request by sharing its storage, and
+// answer views of it lent by the document, so the answer must be used
+// (written) before the document goes.
 Result<SharedValue> dispatch(Engine& engine, const Value& request, const Document* document = nullptr);
 
 }  // namespace kesvo

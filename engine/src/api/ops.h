@@ -34,9 +34,12 @@ struct OpCall {
   // view sharing the request's storage, or a copy when the request was not
   // read into a document.
   SharedValue keep(const Value& part) const;
-  // An answer made of views of the request (ValueView::make_own), bundled
-  // with the request's storage so that it is valid however long it is kept.
+  // An answer made of views of the request (ValueView::make_own), or a part
+  // of the request answered as it is: lent by the request's document, which
+  // outlives it (the reply is written before the request is released), so
+  // answering costs no copy and no shared storage.
   SharedValue answer(Value made_of_views) const;
+  SharedValue answer_part(const Value& part) const;
 };
 
 using OpFn = Result<Value> (*)(OpCall& call);

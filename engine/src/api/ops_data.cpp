@@ -42,7 +42,7 @@ Result<SharedValue> op_merge(OpCall& call) {
     merge_deep(result, mapping);
   }
   if (!result.is_null()) return SharedValue(std::move(result));
-  return first ? call.keep(*first) : SharedValue(Value::object());
+  return first ? call.answer_part(*first) : SharedValue(Value::object());
 }
 
 Result<SharedValue> op_status_quirk(OpCall& call) {

@@ -15,6 +15,7 @@ Document::Document() {
 }
 
 Document::~Document() {
+  KESVO_DCHECK(loans_ == 0, "Document: released while a value it lent is still in use");
   root_ = Value();
   arena().~Arena();
 }
@@ -39,5 +40,16 @@ SharedValue Document::share(const Value& part) const {
   if (!part.is_held()) return SharedValue(Value(part));
   return SharedValue(Value::view_of(part), share());
 }
+
+SharedValue Document::lend(Value made_of_views) const {
+  return SharedValue(ValueView(std::move(made_of_views)), *this);
+}
+
+SharedValue Document::lend_part(const Value& part) const {
+  if (!part.is_held()) return SharedValue(Value(part));
+  return SharedValue(Value::view_of(part), *this);
+}
+
+void SharedValue::note_loan(const Document& lender, int change) noexcept { lender.loans_ += change; }
 
 }  // namespace kesvo

@@ -5,6 +5,8 @@
 //   if (auto r = doc.read(text); !r.ok()) ... r.error() is the reader's message
 //   use(doc.root());                      // const: the document is never changed
 //   SharedValue kept = doc.share(doc.root()["rules"]);  // outlives `doc`
+//   SharedValue answer = doc.lend(Value::view_of(doc.root()["device"]).make_own(0));
+//   write(*answer);                       // before `doc` goes
 //
 // Copying a part out gives an ordinary value. To keep a part without a
 // copy, share it: the view travels with the storage it lives in.
@@ -44,6 +46,13 @@ class Document {
   // while the returned holder lives, also after the document is gone.
   Shared<const Arena> share() const;
 
+  // `made_of_views` (views of this document below its own levels, see
+  // ValueView::make_own), or a part of the document, for use while the
+  // document lives: no storage changes hands, so lending costs nothing.
+  // The checked builds stop when the document goes before what it lent.
+  SharedValue lend(Value made_of_views) const;
+  SharedValue lend_part(const Value& part) const;
+
  private:
   Arena& arena() const;
 
@@ -53,6 +62,8 @@ class Document {
   // root is released before the storage it is held by.
   alignas(void*) mutable unsigned char arena_[3 * sizeof(void*)];
   mutable Shared<const Arena> shared_;
+  friend class SharedValue;
+  mutable long loans_ = 0;  // values lent and not yet gone (checked builds)
   Value root_;
 };
 

@@ -8,6 +8,12 @@
 //   use(*pack);                                        // const Value&
 //
 // An owned value converts to a SharedValue that needs no storage.
+//
+// A value may also be lent by a live document (Document::lend): an answer
+// made of views of the request it answers, written before the request is
+// released. It carries no storage, so it costs nothing to make; it must not
+// outlive the document, which the checked builds verify when the document
+// goes (core/check.h).
 #pragma once
 
 #include <utility>
@@ -20,6 +26,7 @@
 namespace kesvo {
 
 class Arena;
+class Document;
 
 class SharedValue {
  public:
@@ -37,6 +44,30 @@ class SharedValue {
   SharedValue(Value value, Shared<const Arena> storage)
       : storage_(std::move(storage)), view_(std::move(value)) {}
 
+  SharedValue(const SharedValue& other)
+      : storage_(other.storage_), view_(other.view_), lender_(other.lender_) {
+    count_loan(+1);
+  }
+  SharedValue(SharedValue&& other) noexcept
+      : storage_(std::move(other.storage_)), view_(std::move(other.view_)), lender_(other.lender_) {
+    other.lender_ = nullptr;
+  }
+  SharedValue& operator=(const SharedValue& other) {
+    if (this != &other) *this = SharedValue(other);
+    return *this;
+  }
+  SharedValue& operator=(SharedValue&& other) noexcept {
+    if (this != &other) {
+      count_loan(-1);
+      storage_ = std::move(other.storage_);
+      view_ = std::move(other.view_);
+      lender_ = other.lender_;
+      other.lender_ = nullptr;
+    }
+    return *this;
+  }
+  ~SharedValue() { count_loan(-1); }
+
   const Value& get() const KESVO_LIFETIMEBOUND { return *view_; }
   const Value& operator*() const KESVO_LIFETIMEBOUND { return *view_; }
   const Value* operator->() const KESVO_LIFETIMEBOUND { return &*view_; }
@@ -47,9 +78,20 @@ class SharedValue {
   const Shared<const Arena>& storage() const { return storage_; }
 
  private:
+  friend class Document;
+  // `view`, of the live document `lender`.
+  SharedValue(ValueView view, const Document& lender) : view_(std::move(view)), lender_(&lender) { count_loan(+1); }
+
+  // Keeps the lender's count of the values it has lent (checked builds).
+  void count_loan(int change) const noexcept {
+    if (KESVO_DCHECKS_ON && lender_) note_loan(*lender_, change);
+  }
+  static void note_loan(const Document& lender, int change) noexcept;
+
   // Declared first, so it is released after the view of it.
   Shared<const Arena> storage_;
   ValueView view_;
+  const Document* lender_ = nullptr;  // set only for a value a document lent
 };
 
 }  // namespace kesvo

@@ -106,6 +106,42 @@ TEST(Document, SharedStorageOutlivesTheDocument) {
   EXPECT_EQ(to_json(number.get()), "1");
 }
 
+// A lent value views the document in place: nothing is copied and no
+// storage is shared, so it reads only while the document lives.
+TEST(Document, LentValuesViewTheLiveDocument) {
+  Document doc;
+  ASSERT_TRUE(doc.read("{\"device\":{\"id\":\"an id longer than fourteen bytes\",\"dps\":[1,2]},\"n\":7}").ok());
+  const Value& device = doc.root()["device"];
+  {
+    Value edited = Value::view_of(device).make_own(1);
+    edited.member("id") = Value("new");
+    const SharedValue lent = doc.lend(std::move(edited));
+    EXPECT_EQ(lent.storage(), nullptr);
+    EXPECT_EQ(&lent.get()["dps"].as_array(), &device["dps"].as_array());  // not copied
+    const SharedValue part = doc.lend_part(device);
+    EXPECT_EQ(&part->as_object(), &device.as_object());
+    SharedValue moved = part;
+    moved = SharedValue(lent);
+    EXPECT_EQ(to_json(*moved), "{\"id\":\"new\",\"dps\":[1,2]}");
+    EXPECT_EQ(to_json(*doc.lend_part(doc.root()["n"])), "7");  // no block of the arena: copied
+  }
+  EXPECT_EQ(to_json(doc.root()), "{\"device\":{\"id\":\"an id longer than fourteen bytes\",\"dps\":[1,2]},\"n\":7}");
+}
+
+TEST(DocumentDeathTest, LentValueOutlivingItsDocument) {
+  if (!KESVO_DCHECKS_ON) GTEST_SKIP() << "contract checks are compiled out of this build";
+  EXPECT_DEATH(
+      {
+        SharedValue kept;
+        {
+          Document doc;
+          static_cast<void>(doc.read("{\"a\":[1,2,3]}"));
+          kept = doc.lend_part(doc.root()["a"]);
+        }
+      },
+      "check failed: Document: released while a value it lent is still in use");
+}
+
 // The first levels of a view are the value's own: changing them leaves
 // the document as it was; deeper values stay views of the document.
 TEST(Document, ViewWithOwnLevels) {
