@@ -1,8 +1,12 @@
-// Two ways in:
+// Three ways in:
 //   kesvo trace PACK.json --expr EXPR [--context VARS]
 //     evaluates one expression: JSON text, or a JSON Pointer into the pack
 //     ("/entities/light/state/fields/brightness"); VARS binds variables
 //     besides "rules".
+//   kesvo trace PACK.json --program PROG [--context VARS]
+//     runs one program the same way (a template, an action, a machine's
+//     program): each statement is shown before it runs, and its effects
+//     after the run.
 //   kesvo trace PACK.json --device DEVICE.json [--options OPTIONS]
 //                         [--input INPUT [--now N]]...
 //     builds a driver (classification and assembly are traced when no input
@@ -13,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +32,7 @@
 #include "expr/op_table.h"
 #include "lint.h"
 #include "locate.h"
+#include "machine/machine.h"
 #include "machine/messages.h"
 #include "rules/rule_pack.h"
 #include "tool_io.h"
@@ -37,6 +43,7 @@ namespace {
 
 constexpr const char* kTraceUsage =
     "usage: kesvo trace PACK.json --expr EXPR [--context VARS]\n"
+    "       kesvo trace PACK.json --program PROG [--context VARS]\n"
     "       kesvo trace PACK.json --device DEVICE.json [--options OPTIONS]\n"
     "                             [[--now N] --input INPUT]...\n"
     "\n"
@@ -46,7 +53,14 @@ constexpr const char* kTraceUsage =
     "why (#).\n"
     "\n"
     "  --expr EXPR      an expression (JSON) or a JSON Pointer into the pack\n"
-    "  --context VARS   an object of variables for --expr (\"rules\" is the pack)\n"
+    "  --program PROG   a program (JSON) or a JSON Pointer into the pack; besides\n"
+    "                   \"if\", \"$use\" and \"let\" it runs the statements of\n"
+    "                   machine programs (\"set\" into \"state\", \"emit\", \"timer\",\n"
+    "                   \"send\") and of actions (\"command\", shown unencoded, and\n"
+    "                   \"fail\"); the effects are printed after the run\n"
+    "  --context VARS   an object of variables for --expr or --program (\"rules\"\n"
+    "                   is the pack; for a program, \"state\" starts as {} when\n"
+    "                   it is not given)\n"
     "  --device FILE    a device description: build a driver for it; without\n"
     "                   --input its classification and assembly are traced\n"
     "  --options JSON   the driver options (as \"open\" takes them)\n"
@@ -244,11 +258,61 @@ struct Step {
   std::string input;
 };
 
+// Runs `program` with the pack's functions, "rules" and the variables of
+// `context` ("state" held, so that "set" changes it), printing each
+// statement other than "if", "$use" and "let" before it runs and the
+// effects after the run. 0 when the run succeeded, 1 when it failed.
+int trace_program(const Value& rules, const Value& program, const Value& context, Printer& printer) {
+  set_eval_tracer(&printer);
+  EvalContext ctx(&rules["functions"]);
+  ctx.bind_ref("rules", rules);
+  for (const Member& m : context.as_object()) {
+    if (m.key.view() != "state") ctx.bind_ref(m.key, m.value);
+  }
+  HeldVariables held;
+  const Value* state = context.find("state");
+  held.bind(ctx, "state", state ? *state : Value::object());
+  MachineEffects fx;
+  Array commands;
+  std::optional<std::string> refused;
+  const FlowResult r = run_program(ctx, program, [&](EvalContext& c, const Value& statement) -> FlowResult {
+    printer.note(statement, clipped(to_json(statement)));
+    if (const Value* command = statement.find("command")) {
+      Value role = KESVO_TRY(evaluate_member(c, *command, "role"));
+      Value value = KESVO_TRY(evaluate_member(c, *command, "value"));
+      Value record = Value::object();
+      record.as_object().set("role", std::move(role));
+      record.as_object().set("value", std::move(value));
+      commands.push_back(std::move(record));
+      return ProgramFlow::Continue;
+    }
+    if (const Value* reason = statement.find("fail")) {
+      Value v = KESVO_TRY(evaluate(c, *reason));
+      refused = text_of(c, std::move(v));
+      return ProgramFlow::Stop;
+    }
+    return rule_statement(c, statement, held, fx);
+  });
+  set_eval_tracer(nullptr);
+  printer.finish();
+  if (!r.ok()) {
+    std::printf("error: %s\n", r.error().c_str());
+    return 1;
+  }
+  std::printf("state: %s\n", to_json(held.take(ctx, "state")).c_str());
+  if (!fx.events.empty()) std::printf("events: %s\n", to_json(Value(std::move(fx.events))).c_str());
+  if (!fx.timers.empty()) std::printf("timers: %s\n", to_json(Value(std::move(fx.timers))).c_str());
+  if (!fx.sends.empty()) std::printf("sends: %s\n", to_json(Value(std::move(fx.sends))).c_str());
+  if (!commands.empty()) std::printf("commands: %s\n", to_json(Value(std::move(commands))).c_str());
+  if (refused) std::printf("refused: %s\n", refused->c_str());
+  return 0;
+}
+
 }  // namespace
 
 int run_trace(const std::vector<std::string_view>& args) {
   std::string_view pack_file;
-  std::string_view expr_arg, context_arg, device_arg, options_arg;
+  std::string_view expr_arg, program_arg, context_arg, device_arg, options_arg;
   std::vector<Step> steps;
   double now = 0;
   size_t max_lines = 400;
@@ -258,12 +322,13 @@ int run_trace(const std::vector<std::string_view>& args) {
       std::fputs(kTraceUsage, stdout);
       return 0;
     }
-    const bool takes_value = a == "--expr" || a == "--context" || a == "--device" || a == "--options" ||
+    const bool takes_value = a == "--expr" || a == "--program" || a == "--context" || a == "--device" || a == "--options" ||
                              a == "--input" || a == "--now" || a == "--max-lines";
     if (takes_value) {
       if (i + 1 >= args.size()) return usage_error("trace", std::string(a) + " needs a value");
       const std::string_view v = args[++i];
       if (a == "--expr") expr_arg = v;
+      if (a == "--program") program_arg = v;
       if (a == "--context") context_arg = v;
       if (a == "--device") device_arg = v;
       if (a == "--options") options_arg = v;
@@ -285,7 +350,8 @@ int run_trace(const std::vector<std::string_view>& args) {
     }
   }
   if (pack_file.empty()) return usage_error("trace", "no pack named");
-  if (expr_arg.empty() == device_arg.empty()) return usage_error("trace", "give either --expr or --device");
+  const int ways = !expr_arg.empty() + !program_arg.empty() + !device_arg.empty();
+  if (ways != 1) return usage_error("trace", "give one of --expr, --program or --device");
 
   std::string text;
   if (!read_file(pack_file, text)) {
@@ -313,14 +379,16 @@ int run_trace(const std::vector<std::string_view>& args) {
   std::string error;
   int status = 0;
 
-  if (!expr_arg.empty()) {
+  if (!expr_arg.empty() || !program_arg.empty()) {
+    const std::string_view arg = expr_arg.empty() ? program_arg : expr_arg;
+    const std::string option = expr_arg.empty() ? "--program" : "--expr";
     const Value* expr = nullptr;
     Value own;
-    if (expr_arg[0] == '/') {
-      expr = index.find(rules, expr_arg);
-      if (!expr) return usage_error("trace", "the pack holds nothing at " + std::string(expr_arg));
+    if (arg[0] == '/') {
+      expr = index.find(rules, arg);
+      if (!expr) return usage_error("trace", "the pack holds nothing at " + std::string(arg));
     } else {
-      if (!json_argument(expr_arg, own, error)) return usage_error("trace", "--expr: " + error);
+      if (!json_argument(arg, own, error)) return usage_error("trace", option + ": " + error);
       expr = &own;
     }
     Value context = Value::object();
@@ -328,6 +396,10 @@ int run_trace(const std::vector<std::string_view>& args) {
       return usage_error("trace", "--context: " + error);
     }
     if (!context.is_object()) return usage_error("trace", "--context must be an object of variables");
+    if (!program_arg.empty()) {
+      status = trace_program(rules, *expr, context, printer);
+      return std::fflush(stdout) == 0 ? status : 2;
+    }
     set_eval_tracer(&printer);
     EvalContext ctx(&rules["functions"]);
     ctx.bind_ref("rules", rules);

@@ -5,8 +5,6 @@
 
 namespace kesvo {
 
-namespace {
-
 FlowResult rule_statement(EvalContext& ctx, const Value& statement, HeldVariables& held, MachineEffects& fx) {
   if (const Value* path = statement.find("set")) {
     const std::vector<std::string_view> segments = path_segments(*path);
@@ -36,6 +34,8 @@ FlowResult rule_statement(EvalContext& ctx, const Value& statement, HeldVariable
   }
   return fail_msg("unknown rule statement");
 }
+
+namespace {
 
 const Value& machine_program(const Value& definition, MachineInput kind, const Value& command) {
   switch (kind) {

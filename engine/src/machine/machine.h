@@ -16,6 +16,8 @@
 #include <string>
 
 #include "core/result.h"
+#include "entity/held_variables.h"
+#include "expr/eval.h"
 #include "json/json.h"
 
 namespace kesvo {
@@ -30,6 +32,13 @@ struct MachineEffects {
   Object timers; // timer name -> delay (a number), or null to cancel
   Array sends;   // {"code", "value"} objects, in order
 };
+
+// Runs one rule statement ("set", "emit", "timer" or "send") of a program
+// run in `ctx`, whose variable "state" is held in `held`, recording its
+// effects in `fx`; anything else fails with "unknown rule statement". The
+// statement handler of run_machine, for tools that run a program of their
+// own.
+FlowResult rule_statement(EvalContext& ctx, const Value& statement, HeldVariables& held, MachineEffects& fx);
 
 // Runs one machine program. The program is definition["update"],
 // ["timer"] or ["reset"], or for MachineInput::Write
