@@ -24,12 +24,12 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 
-import { compileEngine, defaultModuleUrl, instantiateEngine, instantiateReactor, KesvoEngine } from './kesvo.mjs';
+import { buildModuleUrl, compileEngine, instantiateEngine, instantiateReactor, KesvoEngine } from './kesvo.mjs';
 
 const { values: opts } = parseArgs({
   options: {
     native: { type: 'string', default: new URL('../../build-bench/bench/eval_bench', import.meta.url).pathname },
-    module: { type: 'string', default: defaultModuleUrl.pathname },
+    module: { type: 'string', default: buildModuleUrl.pathname },
   },
 });
 

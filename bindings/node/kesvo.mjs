@@ -1,5 +1,6 @@
 // Host for the engine's WebAssembly module (build-wasm/kesvo_engine.wasm,
-// made by scripts/wasm.sh), in Node or in a browser.
+// made by scripts/wasm.sh; shipped beside this file in the npm package
+// kesvo-engine), in Node or in a browser, from the same code.
 //
 //   import { loadEngine } from './kesvo.mjs';
 //   const engine = await loadEngine();
@@ -24,7 +25,12 @@
 // often as needed (`compileEngine`, `instantiateEngine`). An instance is
 // single-threaded: use it from one thread (worker) only.
 
-export const defaultModuleUrl = new URL('../../build-wasm/kesvo_engine.wasm', import.meta.url);
+// Where the module is looked for when no source is given: beside this file
+// (as the npm package ships it), then in the build folder of a checkout
+// (scripts/wasm.sh writes it there).
+export const packagedModuleUrl = new URL('./kesvo_engine.wasm', import.meta.url);
+export const buildModuleUrl = new URL('../../build-wasm/kesvo_engine.wasm', import.meta.url);
+export const defaultModuleUrl = packagedModuleUrl;
 
 // Largest block kesvo_engine_alloc can give: its size is a signed 32-bit
 // integer.
@@ -261,7 +267,19 @@ export class KesvoEngine {
 // Compiles the module at `source`: its bytes (a Uint8Array or an
 // ArrayBuffer), or where it is (a path or a URL: read from the file system
 // in Node, fetched in a browser).
-export async function compileEngine(source = defaultModuleUrl) {
+// Without a source: the packaged module, else the one of the build folder.
+export async function compileEngine(source) {
+  if (source === undefined) {
+    try {
+      return await compileEngine(packagedModuleUrl);
+    } catch (err) {
+      try {
+        return await compileEngine(buildModuleUrl);
+      } catch {
+        throw err;
+      }
+    }
+  }
   if (source instanceof Uint8Array || source instanceof ArrayBuffer) return WebAssembly.compile(source);
   const url = source instanceof URL ? source : null;
   if (globalThis.process?.versions?.node && (url === null || url.protocol === 'file:')) {
@@ -290,7 +308,7 @@ export async function instantiateEngine(module, options) {
   return new KesvoEngine((await instantiateReactor(module, options)).exports);
 }
 
-export async function loadEngine(source = defaultModuleUrl) {
+export async function loadEngine(source) {
   return instantiateEngine(await compileEngine(source));
 }
 
