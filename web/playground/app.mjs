@@ -295,7 +295,9 @@ function appendLog(index, request, reply) {
 function rangeText(p) {
   if (Array.isArray(p.options)) return p.options.join(' | ');
   const parts = [];
-  if (p.min !== undefined || p.max !== undefined) parts.push(`${p.min ?? '…'}..${p.max ?? '…'}`);
+  if (p.min !== undefined && p.max !== undefined) parts.push(`${p.min}..${p.max}`);
+  else if (p.min !== undefined) parts.push(`≥ ${p.min}`);
+  else if (p.max !== undefined) parts.push(`≤ ${p.max}`);
   if (p.step !== undefined) parts.push(`step ${p.step}`);
   if (p.unit) parts.push(p.unit);
   if (p.requires) parts.push(`requires ${p.requires}`);
@@ -343,7 +345,7 @@ function propsTable(driver, descriptor, live) {
       el('td', {}, el('strong', {}, name), p.label ? el('div', { class: 'hint' }, p.label) : null),
       el('td', {}, p.type ?? ''),
       el('td', { class: 'range' }, rangeText(p)),
-      el('td', {}, p.rw ? el('span', { class: 'rw' }, 'writable') : el('span', { class: 'ro' }, 'read-only')),
+      el('td', { class: 'access' }, p.rw ? el('span', { class: 'rw' }, 'writable') : el('span', { class: 'ro' }, 'read-only')),
       live ? el('td', { class: has ? 'value' : 'value absent', 'data-value': has ? JSON.stringify(value) : '' }, has ? valueText(value) : '—') : null,
       live ? el('td', { class: 'control' }, commandControl(driver, name, p)) : null);
   });
