@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine as a WebAssembly module, build-wasm/kesvo_engine.wasm,
+# Builds the engine as a WebAssembly module, build-wasm/kesvo_engine.wasm
+# (and the rule-pack linter of the kesvo tool as build-wasm/kesvo_lint.wasm),
 # from the same sources and with the same warnings (as errors) as the native
 # build, with clang, wasm-ld, wasi-libc and the wasm32 libc++ of one LLVM
 # version (cmake/wasm32-wasi.cmake).
@@ -26,7 +27,9 @@ command -v node >/dev/null || kesvo_install nodejs
 cmake -S "$root" -B "$root/build-wasm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/wasm32-wasi.cmake" \
   -DKESVO_LLVM_VERSION=$llvm -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESVO_WERROR=ON >/dev/null
 cmake --build "$root/build-wasm"
-echo "built $root/build-wasm/kesvo_engine.wasm ($(stat -c %s "$root/build-wasm/kesvo_engine.wasm") bytes)"
+for module in kesvo_engine kesvo_lint; do
+  echo "built $root/build-wasm/$module.wasm ($(stat -c %s "$root/build-wasm/$module.wasm") bytes)"
+done
 
 case "$mode" in
   --test)

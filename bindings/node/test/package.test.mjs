@@ -25,12 +25,15 @@ after(() => rmSync(dir, { recursive: true, force: true }));
 
 test('the package holds the binding, its declarations and the module, and nothing is left behind', () => {
   const listing = execFileSync('tar', ['-tzf', installed.tarball], { encoding: 'utf8' }).split('\n').filter(Boolean).sort();
-  assert.deepEqual(listing, ['package/README.md', 'package/kesvo.d.ts', 'package/kesvo.mjs', 'package/kesvo_engine.wasm', 'package/package.json']);
-  // postpack took the staged module away again: a checkout keeps loading
-  // the one of its build folder.
-  assert.equal(existsSync(join(packageDir, 'kesvo_engine.wasm')), false);
-  const shipped = readFileSync(join(installed.app, 'node_modules/kesvo-engine/kesvo_engine.wasm'));
-  assert.deepEqual(shipped, readFileSync(new URL('../../../build-wasm/kesvo_engine.wasm', import.meta.url)));
+  assert.deepEqual(listing, ['package/README.md', 'package/kesvo.d.ts', 'package/kesvo.mjs', 'package/kesvo_engine.wasm',
+    'package/kesvo_lint.wasm', 'package/lint.d.ts', 'package/lint.mjs', 'package/package.json']);
+  for (const name of ['kesvo_engine.wasm', 'kesvo_lint.wasm']) {
+    // postpack took the staged modules away again: a checkout keeps loading
+    // the ones of its build folder.
+    assert.equal(existsSync(join(packageDir, name)), false);
+    const shipped = readFileSync(join(installed.app, 'node_modules/kesvo-engine', name));
+    assert.deepEqual(shipped, readFileSync(new URL(`../../../build-wasm/${name}`, import.meta.url)));
+  }
 });
 
 // The script a user would write, run in the folder the package was
@@ -38,6 +41,7 @@ test('the package holds the binding, its declarations and the module, and nothin
 const sessionScript = `
 import { readFileSync } from 'node:fs';
 import { EngineError, loadEngine } from 'kesvo-engine';
+import { loadLinter } from 'kesvo-engine/lint';
 
 const engine = await loadEngine();
 const lines = readFileSync(process.argv[2], 'utf8').split('\\n').filter((l) => l.trim() && !l.startsWith('//'));
@@ -58,7 +62,9 @@ try {
   error = { name: err.name, isEngineError: err instanceof EngineError, message: err.message };
 }
 driver.close();
-process.stdout.write(JSON.stringify({ replies, steps, error, closed: driver.closed }));
+const linter = await loadLinter();
+const findings = linter.lint(readFileSync(process.argv[3], 'utf8').replace('"table": "covers"', '"table": "covers", "tabel": 1'));
+process.stdout.write(JSON.stringify({ replies, steps, error, closed: driver.closed, findings }));
 `;
 
 test('a Node script in an empty folder runs the example session from the package, as the native library does', () => {
@@ -74,12 +80,16 @@ test('a Node script in an empty folder runs the example session from the package
   assert.deepEqual(out.steps[1], JSON.parse(expected[4]).value);
   assert.deepEqual(out.error, { name: 'EngineError', isEngineError: true, message: 'input: unknown input type "reboot"' });
   assert.equal(out.closed, true);
+  // The linter of the package, on the pack with a member too many.
+  assert.deepEqual(out.findings, [{ file: '', line: 5, column: 34, pointer: '/platforms/cover/tabel', severity: 'error',
+    rule: 'schema', message: 'rules /platforms/cover: unknown field tabel' }]);
 });
 
 test('the package declares its entry points and types', () => {
   const manifest = JSON.parse(readFileSync(join(installed.app, 'node_modules/kesvo-engine/package.json'), 'utf8'));
   assert.equal(manifest.exports['.'].types, './kesvo.d.ts');
   assert.equal(manifest.exports['./kesvo_engine.wasm'], './kesvo_engine.wasm');
+  assert.equal(manifest.exports['./lint'].types, './lint.d.ts');
   const types = readFileSync(join(installed.app, 'node_modules/kesvo-engine/kesvo.d.ts'), 'utf8');
   for (const name of ['class KesvoEngine', 'class Driver', 'class EngineError', 'type Output', 'type Input', 'interface DriveResult', 'interface Descriptor']) {
     assert.ok(types.includes(name), `kesvo.d.ts declares ${name}`);
