@@ -7,6 +7,7 @@
 // stores it, a link carries it in the URL fragment, and restoring sends the
 // same requests to a fresh engine, which answers the same replies.
 import { compileEngine, instantiateEngine } from 'kesvo-engine';
+import { compileLinter, instantiateLinter } from 'kesvo-engine/lint';
 
 import { compactJson, JsonSyntaxError, lineColumn, member, nodeValue, pointerTokens, readJson, walk } from './jsontext.mjs';
 
@@ -90,7 +91,7 @@ function showMessages(list, editor, messages, okText) {
   for (const m of messages) {
     const where = m.start === undefined ? null : lineColumn(editor.text, m.start);
     if (where) marks.push({ line: where.line, message: m.message, severity: m.severity });
-    const item = el('li', { class: m.severity ?? 'error', 'data-line': where?.line, 'data-column': where?.column },
+    const item = el('li', { class: m.severity ?? 'error', 'data-line': where?.line, 'data-column': where?.column, 'data-pointer': m.pointer },
       where ? el('span', { class: 'place' }, `${m.label ?? ''}${where.line}:${where.column}`) : null, m.message);
     if (where) item.addEventListener('click', () => editor.select(m.start, m.end ?? m.start + 1));
     list.append(item);
@@ -139,6 +140,7 @@ const state = {
   module: null,
   engine: null, // the session's engine: every request of the log
   scratch: null, // checks and previews, which must not use up handles
+  linter: null, // the rule-pack linter, when its module loads
   devices: [], // [{device, options}] texts
   selected: 0,
   log: [], // [{request, reply}]
@@ -483,6 +485,44 @@ function renderDrivers() {
 // ---------------------------------------------------------------------------
 // Checks of the editors' texts, on the scratch engine.
 
+// The offset in `text` of a line and a column that counts UTF-8 bytes.
+function offsetOfByteColumn(text, line, column) {
+  let start = 0;
+  for (let l = 1; l < line; ++l) {
+    const next = text.indexOf('\n', start);
+    if (next === -1) break;
+    start = next + 1;
+  }
+  let at = start;
+  for (let bytes = 1; bytes < column && at < text.length && text[at] !== '\n'; ++at) {
+    const unit = text.charCodeAt(at);
+    if (unit >= 0xd800 && unit < 0xdc00) {
+      bytes += 4;
+      ++at;
+    } else bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+  }
+  return at;
+}
+
+// The end of the token starting at `start`: a whole string, else up to the
+// next delimiter.
+function tokenEnd(text, start) {
+  if (text[start] === '"') {
+    for (let i = start + 1; i < text.length; ++i) {
+      if (text[i] === '\\') ++i;
+      else if (text[i] === '"') return i + 1;
+    }
+    return text.length;
+  }
+  let end = start;
+  while (end < text.length && !',]}\n'.includes(text[end])) ++end;
+  return Math.max(end, start + 1);
+}
+
+// The pack's problems: a syntax error; else what installing it says, and
+// with the linter (the module of `kesvo lint`) every schema problem and the
+// mistakes the engine meets only at run time, each at its place. `compact`
+// is the pack to send when it installs, else null.
 function packMessages() {
   const text = packEditor.text;
   const syntax = syntaxMessage(text, 'the pack');
@@ -491,13 +531,29 @@ function packMessages() {
   // An inline pack is validated as installing it would; a device of null
   // yields no plans, so this checks the pack alone.
   const reply = JSON.parse(state.scratch.eval(`{"op":"classify","rules":${compact},"device":null}`));
-  if (reply.ok) return { messages: [], compact };
-  return { messages: [{ message: reply.error, ...placeOfRulesMessage(text, reply.error) }], compact: null };
+  let messages;
+  if (state.linter) {
+    messages = state.linter.lint(text).map((f) => {
+      const start = offsetOfByteColumn(text, f.line, f.column);
+      return { message: `${f.message} [${f.rule}]`, severity: f.severity, start, end: tokenEnd(text, start), pointer: f.pointer };
+    });
+    // The linter repeats what installing says; should they ever differ,
+    // the engine's word is shown too.
+    if (!reply.ok && !messages.some((m) => m.message.startsWith(reply.error))) {
+      messages.unshift({ message: reply.error, ...placeOfRulesMessage(text, reply.error) });
+    }
+  } else {
+    messages = reply.ok ? [] : [{ message: reply.error, ...placeOfRulesMessage(text, reply.error) }];
+  }
+  return { messages, compact: reply.ok ? compact : null };
 }
 
 function checkPack() {
-  const { messages } = packMessages();
+  const { messages, compact } = packMessages();
   showMessages($('#pack-messages'), packEditor, messages, 'The pack is valid.');
+  const status = $('#pack-status');
+  status.textContent = compact === null ? 'does not install' : messages.length ? 'installs, with warnings' : 'installs';
+  status.className = compact === null ? 'status error' : 'status ok';
   checkDevice();
 }
 
@@ -694,6 +750,13 @@ async function main() {
 
   state.module = await compileEngine(import.meta.resolve('kesvo-engine/kesvo_engine.wasm'));
   state.scratch = await instantiateEngine(state.module);
+  try {
+    state.linter = await instantiateLinter(await compileLinter(import.meta.resolve('kesvo-engine/kesvo_lint.wasm')));
+  } catch (err) {
+    // Without the linter the page shows what installing says, one problem
+    // at a time.
+    console.info(`the pack linter is not available: ${err.message}`);
+  }
   await freshEngine();
 
   const example = await exampleSession();

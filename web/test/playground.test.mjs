@@ -47,8 +47,10 @@ before(async () => {
   const index = join(app, 'web/playground/index.html');
   const html = readFileSync(index, 'utf8')
     .replace('"../../bindings/node/kesvo.mjs"', '"../../node_modules/kesvo-engine/kesvo.mjs"')
-    .replace('"../../build-wasm/kesvo_engine.wasm"', '"../../node_modules/kesvo-engine/kesvo_engine.wasm"');
-  assert.ok(html.includes('node_modules/kesvo-engine/kesvo.mjs') && html.includes('node_modules/kesvo-engine/kesvo_engine.wasm'));
+    .replace('"../../build-wasm/kesvo_engine.wasm"', '"../../node_modules/kesvo-engine/kesvo_engine.wasm"')
+    .replace('"../../bindings/node/lint.mjs"', '"../../node_modules/kesvo-engine/lint.mjs"')
+    .replace('"../../build-wasm/kesvo_lint.wasm"', '"../../node_modules/kesvo-engine/kesvo_lint.wasm"');
+  assert.ok(!html.includes('bindings/') && !html.includes('build-wasm/'));
   writeFileSync(index, html);
   packageServer = await serveFolder(app);
   browser = await Browser.launch();
@@ -282,25 +284,64 @@ test('the example link restores the whole example session', async () => {
   await page.close();
 });
 
-test('the pack\'s mistakes are shown at their place', async () => {
-  const page = await openPlayground(`${repoServer.url}/web/playground/index.html`);
-  const messages = await page.call(() => {
+// The messages the page shows for a pack text: [{text, line, column}] and
+// the marked lines of the editor's gutter.
+async function packMessagesFor(page, edit) {
+  return page.call(([from, to]) => {
     const area = document.querySelector('#pack-editor textarea');
-    area.value = area.value.replace('"table": "covers"', '"table": "covers", "tabel": 1');
+    area.value = area.value.replace(from, to);
     area.dispatchEvent(new Event('input'));
-    return new Promise((resolve) => setTimeout(() => resolve([...document.querySelectorAll('#pack-messages li')].map((li) => ({
-      text: li.textContent, line: li.dataset.line, column: li.dataset.column,
-      marked: [...document.querySelectorAll('#pack-editor .gutter .marked')].map((m) => m.textContent),
-    }))), 600));
-  });
-  const lines = readFileSync(join(root, 'examples/home-pack.json'), 'utf8').split('\n');
-  const line = lines.findIndex((l) => l.includes('"table": "covers"')) + 1;
-  const column = lines[line - 1].indexOf('"table": "covers"') + '"table": "covers", '.length + 1;
-  // The engine's own message, at the member it names.
-  const broken = JSON.parse(lines.join('\n').replace('"table": "covers"', '"table": "covers", "tabel": 1'));
-  const native = nativeReplies([JSON.stringify({ op: 'classify', rules: broken, device: null })]);
+    return new Promise((resolve) => setTimeout(() => resolve({
+      messages: [...document.querySelectorAll('#pack-messages li')].map((li) => ({
+        text: li.textContent, line: Number(li.dataset.line), column: Number(li.dataset.column),
+      })),
+      marked: [...document.querySelectorAll('#pack-editor .gutter .marked')].map((m) => Number(m.textContent)),
+      status: document.querySelector('#pack-status').textContent,
+    }), 600));
+  }, edit);
+}
+
+// What `kesvo lint --format json` says of a text, as the page shows it.
+function nativeLint(text) {
+  const file = join(scratch, 'pack.json');
+  writeFileSync(file, text);
+  let out;
+  try {
+    out = execFileSync(kesvoTool, ['lint', '--format', 'json', file], { encoding: 'utf8' });
+  } catch (err) {
+    out = err.stdout; // status 1: errors found
+  }
+  return JSON.parse(out).map((f) => ({ text: `${f.line}:${f.column}${f.message} [${f.rule}]`, line: f.line, column: f.column }));
+}
+
+test('the pack\'s mistakes are shown at their place, as the engine and its linter find them', async () => {
+  const page = await openPlayground(`${repoServer.url}/web/playground/index.html`);
+  const pack = readFileSync(join(root, 'examples/home-pack.json'), 'utf8');
+  // A member too many: installing refuses the pack.
+  const schema = ['"table": "covers"', '"table": "covers", "tabel": 1'];
+  const broken = pack.replace(...schema);
+  const shown = await packMessagesFor(page, schema);
+  const native = nativeReplies([JSON.stringify({ op: 'classify', rules: JSON.parse(broken), device: null })]);
   assert.equal(JSON.parse(native[0]).error, 'rules /platforms/cover: unknown field tabel');
-  assert.deepEqual(messages, [{ text: `${line}:${column}rules /platforms/cover: unknown field tabel`, line: String(line), column: String(column), marked: [String(line)] }]);
+  const line = broken.split('\n').findIndex((l) => l.includes('"tabel"')) + 1;
+  const column = broken.split('\n')[line - 1].indexOf('"tabel"') + 1;
+  assert.deepEqual(shown, {
+    messages: [{ text: `${line}:${column}rules /platforms/cover: unknown field tabel [schema]`, line, column }],
+    marked: [line],
+    status: 'does not install',
+  });
+  assert.deepEqual(shown.messages, nativeLint(broken));
+
+  // Mistakes that installing lets through: only the linter finds them.
+  await packMessagesFor(page, schema.slice().reverse());
+  const runtime = ['"path": "values.power"', '"path": "values.powr"'];
+  const typo = await packMessagesFor(page, runtime);
+  const expected = nativeLint(pack.replace(...runtime));
+  assert.ok(expected.length > 0);
+  assert.deepEqual(typo.messages, expected);
+  assert.deepEqual(typo.marked, [...new Set(expected.map((m) => m.line))]);
+  assert.equal(typo.status, 'installs, with warnings');
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
@@ -309,6 +350,7 @@ test('the page loads the engine from the installed npm package and runs the exam
   const loaded = await page.evaluate(`performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)`);
   assert.ok(loaded.includes('/node_modules/kesvo-engine/kesvo.mjs'), loaded.join(' '));
   assert.ok(loaded.includes('/node_modules/kesvo-engine/kesvo_engine.wasm'), loaded.join(' '));
+  assert.ok(loaded.includes('/node_modules/kesvo-engine/kesvo_lint.wasm'), loaded.join(' '));
   assert.ok(!loaded.some((path) => path.includes('build-wasm') || path.includes('bindings')), loaded.join(' '));
   const log = await runSession(page);
   await checkAgainstNative(page, log);
