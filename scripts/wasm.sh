@@ -5,8 +5,9 @@
 # build, with clang, wasm-ld, wasi-libc and the wasm32 libc++ of one LLVM
 # version (cmake/wasm32-wasi.cmake).
 #   scripts/wasm.sh           build the module
-#   scripts/wasm.sh --test    build it, then run the Node tests (bindings/node/test),
-#                             which must write nothing on standard error
+#   scripts/wasm.sh --test    build it, then run the Node tests (bindings/node/test:
+#                             among them the npm package, packed and installed into
+#                             an empty folder), which must write nothing on standard error
 #   scripts/wasm.sh --bench   build it and the native benchmark (build-bench/),
 #                             then compare the two (bindings/node/bench.mjs)
 set -euo pipefail
@@ -34,6 +35,14 @@ done
 case "$mode" in
   --test)
     cd "$root"
+    # The package's test tools (TypeScript, pinned in package.json and
+    # package-lock.json), installed when missing or of another version.
+    command -v npm >/dev/null || kesvo_install npm
+    wanted=$(node -p "require('./bindings/node/package.json').devDependencies.typescript")
+    have=$(node -p "require('./bindings/node/node_modules/typescript/package.json').version" 2>/dev/null || true)
+    if [ "$have" != "$wanted" ]; then
+      (cd bindings/node && npm ci --no-audit --no-fund --prefer-offline --loglevel error >/dev/null)
+    fi
     # The binding writes nothing on standard error (no warnings): anything
     # there fails the run.
     errors=$(mktemp)

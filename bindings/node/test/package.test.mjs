@@ -5,7 +5,7 @@
 // against the native tool).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -94,4 +94,29 @@ test('the package declares its entry points and types', () => {
   for (const name of ['class KesvoEngine', 'class Driver', 'class EngineError', 'type Output', 'type Input', 'interface DriveResult', 'interface Descriptor']) {
     assert.ok(types.includes(name), `kesvo.d.ts declares ${name}`);
   }
+});
+
+// TypeScript (a devDependency, pinned in package-lock.json: `npm ci` here,
+// which scripts/wasm.sh --test runs) checks a user's program against the
+// installed package's declarations, strictly.
+test('the declarations type-check a TypeScript user of the package', () => {
+  const tsc = join(packageDir, 'node_modules/typescript/bin/tsc');
+  assert.ok(existsSync(tsc), `${tsc} is missing: run npm ci in bindings/node (scripts/wasm.sh --test does)`);
+  copyFileSync(new URL('./types/use.ts', import.meta.url), join(installed.app, 'use.ts'));
+  writeFileSync(join(installed.app, 'tsconfig.json'), JSON.stringify({
+    compilerOptions: {
+      strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', target: 'es2022', lib: ['es2022', 'dom'], types: [],
+    },
+    files: ['use.ts'],
+  }));
+  try {
+    execFileSync(process.execPath, [tsc, '-p', installed.app], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (err) {
+    assert.fail(`tsc found errors:\n${err.stdout}${err.stderr}`);
+  }
+  // And it does find a wrong use.
+  writeFileSync(join(installed.app, 'use.ts'), "import { loadEngine } from 'kesvo-engine';\n" +
+    "const engine = await loadEngine();\nengine.open({}).drive('now', { type: 'connected' });\nexport {};\n");
+  assert.throws(() => execFileSync(process.execPath, [tsc, '-p', installed.app], { encoding: 'utf8', stdio: 'pipe' }),
+    (err) => /use\.ts\(3,\d+\): error TS2345: Argument of type 'string' is not assignable to parameter of type 'number'/.test(err.stdout));
 });
