@@ -761,6 +761,13 @@ async function main() {
 
   const example = await exampleSession();
   $('#example-link').href = await sessionFragment(example);
+  // The link again while its fragment is the page's: no hashchange, so
+  // restore it here.
+  $('#example-link').addEventListener('click', (event) => {
+    if (new URL($('#example-link').href).hash !== location.hash) return;
+    event.preventDefault();
+    restoreFromFragment();
+  });
 
   $('#install').addEventListener('click', () => {
     const { compact, messages } = packMessages();

@@ -7,7 +7,8 @@
 // tool of build/) for the same requests, and the cards must show what those
 // replies say. The page is also loaded from the npm package installed into an
 // empty folder, and a session is restored from its link and from a saved
-// file. A screenshot after the session goes to build-wasm/playground.png.
+// file. A screenshot after the session goes to build-wasm/playground.png, one
+// mid-session (drivers live, a timer armed) to build-wasm/playground-live.png.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -22,6 +23,7 @@ import { Browser, chromiumPath, serveFolder } from './browser.mjs';
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const kesvoTool = process.env.KESVO_TOOL ?? join(root, 'build/kesvo');
 const screenshotPath = join(root, 'build-wasm/playground.png');
+const liveScreenshotPath = join(root, 'build-wasm/playground-live.png');
 const sessionLines = readFileSync(join(root, 'examples/session.jsonl'), 'utf8').split('\n')
   .filter((line) => line.trim() && !line.startsWith('//'));
 
@@ -211,10 +213,11 @@ function expectedCards(requests, replies) {
   return shown;
 }
 
-async function runSession(page) {
+async function runSession(page, afterStep = async () => {}) {
   for (const step of steps) {
     const added = await page.call(pageStep, step);
     assert.equal(added, 1, `step ${JSON.stringify(step)} sent one request`);
+    await afterStep(step);
   }
   return page.call(pageLog);
 }
@@ -234,7 +237,14 @@ async function checkAgainstNative(page, log) {
 
 test('the example session through the playground\'s controls: replies and cards as the native engine\'s', async () => {
   const page = await openPlayground(`${repoServer.url}/web/playground/index.html`);
-  const log = await runSession(page);
+  const log = await runSession(page, async (step) => {
+    // Mid-session, while the curtain's settle timer is armed: both drivers
+    // live, with their controls.
+    if (step[0] === 'report' && step[2] === '17') {
+      assert.equal(await page.evaluate(`document.querySelectorAll('[data-timer="c0:settle"] button.fire').length`), 1);
+      writeFileSync(liveScreenshotPath, await page.screenshot());
+    }
+  });
   const cards = await checkAgainstNative(page, log);
   // What the session leaves: the lamp offline, the curtain stopped at 70 %.
   assert.equal(cards[1].id, 'lamp-1');
