@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing (as
-# root, with apt-get). Sourced by the other scripts. `kesvo_deps --bench`
+# root, with apt-get). Sourced by the other scripts; scripts/browser.sh adds
+# chromium, for the browser stage only. `kesvo_deps --bench`
 # adds what only the benchmarks need (rapidjson-dev, the JSON peer they
 # compare with).
 
-# kesvo_install PKG...: installs those of the packages that are missing.
+# kesvo_install PKG...: installs those of the packages that are missing. A
+# package that was removed but left its configuration behind counts as
+# missing (dpkg -s alone would answer for it too).
 kesvo_install() {
   local missing=()
   for pkg in "$@"; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+    [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" = "install ok installed" ] || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
