@@ -554,6 +554,8 @@ function checkPack() {
   const status = $('#pack-status');
   status.textContent = compact === null ? 'does not install' : messages.length ? 'installs, with warnings' : 'installs';
   status.className = compact === null ? 'status error' : 'status ok';
+  // How many checks the pack's text has had, for whoever waits for one.
+  $('#pack-messages').dataset.checks = String(Number($('#pack-messages').dataset.checks ?? 0) + 1);
   checkDevice();
 }
 

@@ -297,18 +297,23 @@ test('the example link restores the whole example session', async () => {
 // The messages the page shows for a pack text: [{text, line, column}] and
 // the marked lines of the editor's gutter.
 async function packMessagesFor(page, edit) {
-  return page.call(([from, to]) => {
+  const checks = await page.call(([from, to]) => {
     const area = document.querySelector('#pack-editor textarea');
+    if (!area.value.includes(from)) throw new Error(`the pack has no ${from}`);
+    const before = Number(document.querySelector('#pack-messages').dataset.checks);
     area.value = area.value.replace(from, to);
     area.dispatchEvent(new Event('input'));
-    return new Promise((resolve) => setTimeout(() => resolve({
-      messages: [...document.querySelectorAll('#pack-messages li')].map((li) => ({
-        text: li.textContent, line: Number(li.dataset.line), column: Number(li.dataset.column),
-      })),
-      marked: [...document.querySelectorAll('#pack-editor .gutter .marked')].map((m) => Number(m.textContent)),
-      status: document.querySelector('#pack-status').textContent,
-    }), 600));
+    return before;
   }, edit);
+  // The page checks the text a moment after the last keystroke.
+  await page.waitFor(`Number(document.querySelector('#pack-messages').dataset.checks) > ${checks}`);
+  return page.call(() => ({
+    messages: [...document.querySelectorAll('#pack-messages li')].map((li) => ({
+      text: li.textContent, line: Number(li.dataset.line), column: Number(li.dataset.column),
+    })),
+    marked: [...document.querySelectorAll('#pack-editor .gutter .marked')].map((m) => Number(m.textContent)),
+    status: document.querySelector('#pack-status').textContent,
+  }));
 }
 
 // What `kesvo lint --format json` says of a text, as the page shows it.
