@@ -18,10 +18,28 @@ EvalTracer* eval_tracer() { return thread_tracer; }
 // ---------------------------------------------------------------------------
 // Scope
 
+EvalContext::~EvalContext() {
+  truncate_scope(0);
+  if (vars_ != reinterpret_cast<Variable*>(inline_)) ::operator delete(vars_);
+}
+
+void EvalContext::grow() {
+  const uint32_t capacity = capacity_ * 2;
+  Variable* moved = static_cast<Variable*>(::operator new(sizeof(Variable) * capacity));
+  for (uint32_t i = 0; i < size_; ++i) {
+    Variable& v = *new (&moved[i]) Variable(std::move(vars_[i]));
+    if (!v.name_text.empty()) v.name = v.name_text;
+    vars_[i].~Variable();
+  }
+  if (vars_ != reinterpret_cast<Variable*>(inline_)) ::operator delete(vars_);
+  vars_ = moved;
+  capacity_ = capacity;
+}
+
 void EvalContext::push_owned_name(std::string_view name, const Value* ref, Value value) {
-  make_room();
-  scope_.push_back(Variable{std::string_view(""), ref, std::move(value), std::string(name)});
-  Variable& v = scope_.back();
+  if (size_ == capacity_) grow();
+  Variable& v = *new (&vars_[size_]) Variable{std::string_view(""), ref, std::move(value), std::string(name)};
+  ++size_;
   if (!v.name_text.empty()) v.name = v.name_text;  // an empty name keeps its empty static view
 }
 
@@ -30,22 +48,17 @@ void EvalContext::bind(std::string_view name, Value value) { push_owned_name(nam
 void EvalContext::bind_ref(std::string_view name, const Value& value) { push_owned_name(name, &value, Value()); }
 
 void EvalContext::assign(std::string_view name, Value value) {
-  for (size_t i = scope_.size(); i-- > 0;) {
-    Variable& v = scope_[i];
-    if (v.name == name) {
-      v.owned = std::move(value);
-      v.ref = nullptr;
-      return;
-    }
+  if (Variable* v = find(name)) {
+    v->owned = std::move(value);
+    v->ref = nullptr;
+    return;
   }
   bind(name, std::move(value));
 }
 
 bool EvalContext::is_reference(std::string_view name) const {
-  for (size_t i = scope_.size(); i-- > 0;) {
-    if (scope_[i].name == name) return scope_[i].ref != nullptr;
-  }
-  return false;
+  const Variable* v = find(name);
+  return v && v->ref != nullptr;
 }
 
 namespace expr {

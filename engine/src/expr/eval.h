@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -86,6 +87,7 @@ class EvalContext {
   explicit EvalContext(const Value* functions = nullptr) : functions(functions), tracer(eval_tracer()) {}
   EvalContext(const EvalContext&) = delete;
   EvalContext& operator=(const EvalContext&) = delete;
+  ~EvalContext();
 
   // Pushes a variable that owns its value.
   void bind(std::string_view name, Value value);
@@ -100,30 +102,30 @@ class EvalContext {
   // The value of the newest variable named `name`, or nullptr. The pointer
   // stays valid until the scope changes.
   const Value* lookup(std::string_view name) const {
-    for (size_t i = scope_.size(); i-- > 0;) {
-      const Variable& v = scope_[i];
-      if (v.name == name) return v.ref ? v.ref : &v.owned;
-    }
-    return nullptr;
+    const Variable* v = find(name);
+    if (!v) return nullptr;
+    return v->ref ? v->ref : &v->owned;
   }
   // Whether the newest variable named `name` refers to a caller-owned value.
   bool is_reference(std::string_view name) const;
 
   // Scope marks: everything pushed after a mark is removed by restoring it.
-  size_t scope_size() const { return scope_.size(); }
+  size_t scope_size() const { return size_; }
   void truncate_scope(size_t size) {
-    while (scope_.size() > size) scope_.pop_back();
+    while (size_ > size) vars_[--size_].~Variable();
   }
 
   // Pushes variables whose name text outlives the binding (a key of the
   // expression being evaluated, a static text): the name is not copied.
   void bind_stable(std::string_view name, Value value) {
-    make_room();
-    scope_.push_back(Variable{name, nullptr, std::move(value), {}});
+    if (size_ == capacity_) grow();
+    new (&vars_[size_]) Variable{name, nullptr, std::move(value), {}};
+    ++size_;
   }
   void bind_stable_ref(std::string_view name, const Value& value) {
-    make_room();
-    scope_.push_back(Variable{name, &value, Value(), {}});
+    if (size_ == capacity_) grow();
+    new (&vars_[size_]) Variable{name, &value, Value(), {}};
+    ++size_;
   }
 
   const Value* functions = nullptr;
@@ -145,18 +147,32 @@ class EvalContext {
     Value owned;
     std::string name_text;  // the name's own copy, for names bound through bind / bind_ref / assign
   };
-  // Grows the scope ahead of a push; a move of the variables relocates the
-  // names they hold themselves, so their views are renewed.
-  void make_room() {
-    if (scope_.size() < scope_.capacity()) return;
-    scope_.reserve(scope_.empty() ? 8 : scope_.size() * 2);
-    for (Variable& v : scope_) {
-      if (!v.name_text.empty()) v.name = v.name_text;
+  // The newest variable named `name`, or nullptr. Names are compared by
+  // length and first byte before their text.
+  const Variable* find(std::string_view name) const {
+    const size_t n = name.size();
+    for (size_t i = size_; i-- > 0;) {
+      const std::string_view vn = vars_[i].name;
+      if (vn.size() != n) continue;
+      if (n == 0 || (vn[0] == name[0] && __builtin_memcmp(vn.data(), name.data(), n) == 0)) return &vars_[i];
     }
+    return nullptr;
   }
+  Variable* find(std::string_view name) {
+    return const_cast<Variable*>(static_cast<const EvalContext*>(this)->find(name));
+  }
+  // Moves the variables to a block twice as large; a move relocates the
+  // names the variables hold themselves, so their views are renewed.
+  void grow();
   void push_owned_name(std::string_view name, const Value* ref, Value value);
 
-  std::vector<Variable> scope_;
+  // A context usually holds a handful of variables: they live in the
+  // context itself, and only a deeper scope takes a block of its own.
+  static constexpr uint32_t kInlineVariables = 16;
+  Variable* vars_ = reinterpret_cast<Variable*>(inline_);
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInlineVariables;
+  alignas(Variable) unsigned char inline_[kInlineVariables * sizeof(Variable)];
 };
 
 // Restores the scope to its size at construction when leaving a block.
