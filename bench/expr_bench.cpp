@@ -6,6 +6,7 @@
 #include <string>
 
 #include "expr/eval.h"
+#include "expr/expr_plan.h"
 #include "json/json_reader.h"
 
 namespace {
@@ -56,6 +57,22 @@ void BM_TypicalExpression(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalExpression);
 
+// The same with the expression planned ahead, as the expressions of an
+// installed rule pack are.
+void BM_TypicalExpressionPlanned(benchmark::State& state) {
+  const Value status = status_object();
+  const Value expr = parse(kTypical);
+  const kesvo::ExprPlans plans(expr);
+  const kesvo::ExprPlanScope scope(&plans);
+  for (auto _ : state) {
+    EvalContext ctx;
+    ctx.bind_ref("status", status);
+    auto r = kesvo::evaluate(ctx, expr);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_TypicalExpressionPlanned);
+
 // Single operations, to see the per-operation overhead.
 void BM_GetMember(benchmark::State& state) {
   const Value status = status_object();
@@ -95,6 +112,24 @@ void BM_MapWithFunction(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MapWithFunction);
+
+void BM_MapWithFunctionPlanned(benchmark::State& state) {
+  const Value status = status_object();
+  const Value pack = parse(R"({"functions":{"scale":{"params":["v"],"body":{"op":"if",
+      "condition":{"op":"is_number","args":[{"op":"get","path":"v"}]},
+      "then":{"op":"mul","args":[{"op":"get","path":"v"},2]},"else":{"op":"get","path":"v"}}}},
+      "expr":{"op":"map","args":[{"op":"values","args":[{"op":"get","path":"status"}]}],
+      "do":{"op":"call","fn":"scale","args":[{"op":"get","path":"item"}]}}})");
+  const kesvo::ExprPlans plans(pack);
+  const kesvo::ExprPlanScope scope(&plans);
+  for (auto _ : state) {
+    EvalContext ctx(&pack["functions"]);
+    ctx.bind_ref("status", status);
+    auto r = kesvo::evaluate(ctx, pack["expr"]);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_MapWithFunctionPlanned);
 
 // A short program with the caller's own statements.
 void BM_Program(benchmark::State& state) {

@@ -372,7 +372,7 @@ int run_trace(const std::vector<std::string_view>& args) {
   }
   std::string fingerprint = rule_pack_fingerprint(parsed.value());
   const Shared<const RulePack> pack =
-      make_shared<const RulePack>(RulePack{std::move(parsed).value(), std::move(fingerprint)});
+      make_shared<const RulePack>(RulePack{std::move(parsed).value(), std::move(fingerprint), nullptr});
   const Value& rules = pack->document;
   PackIndex index(rules, pack_file, text);
   Printer printer(index, max_lines);

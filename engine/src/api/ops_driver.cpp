@@ -76,6 +76,8 @@ Result<Value> op_handle(OpCall& call) {
   }
   const double now = KESVO_TRY(read_now(req));
   const Input input = KESVO_TRY(read_input(req));
+  const Shared<const RulePack>& pack = call.rules->entry();
+  const ExprPlanScope plans(pack ? pack->plans.get() : nullptr);
   std::vector<Output> outputs = KESVO_TRY(step_driver(driver, call.rules->document(), now, input));
   Array out;
   out.reserve(outputs.size());
@@ -97,7 +99,7 @@ Result<Value> op_open(OpCall& call) {
     std::string fingerprint = call.rules->fingerprint();
     // A copy: the request's storage would keep a whole chunk alive per
     // driver for what is often a small pack.
-    rules = make_shared<const RulePack>(RulePack{Value(call.rules->document()), std::move(fingerprint)});
+    rules = make_rule_pack(Value(call.rules->document()), std::move(fingerprint));
   }
   // A core built from the same device, options and rule pack is shared.
   DriverTable& table = call.engine.drivers();

@@ -27,7 +27,7 @@ Result<Value> RuleRegistry::install(const Value& rules_id, SharedValue document)
     }
   }
   std::string fingerprint = KESVO_TRY(load_rule_pack(document));
-  auto entry = make_shared<const RulePack>(RulePack{std::move(document), std::move(fingerprint)});
+  Shared<const RulePack> entry = make_rule_pack(std::move(document), std::move(fingerprint));
   LockGuard guard(lock_);
   auto it = entries_.find(id);
   if (it != entries_.end()) {

@@ -28,6 +28,7 @@ Result<Value> LiveDriver::drive(double now, const Input& input) {
   {
     LockGuard guard(lock_);
     Driver next{driver_.core, driver_.state};
+    const ExprPlanScope plans(rules_->plans.get());
     outputs = KESVO_TRY(step_driver(next, rules_->document, now, input));
     driver_.state = std::move(next.state);
     answer = view_members(driver_.state, 1);

@@ -4,6 +4,7 @@
 
 #include "core/platform.h"
 #include "expr/builtins.h"
+#include "expr/expr_plan.h"
 #include "json/value_rules.h"
 
 namespace kesvo {
@@ -97,12 +98,6 @@ class ValueBuffer {
   size_t size_ = 0;
 };
 
-// The "args" member as a list of expressions (null when not an array).
-inline const Array* args_of(const Object& op) {
-  const Value* a = key_member(op, "args");
-  return a && a->is_array() ? &a->as_array() : nullptr;
-}
-
 // One step of a "get" path into the current value.
 const Value* step_text(const Value& cur, std::string_view seg) {
   if (cur.is_object()) return cur.as_object().find(seg);
@@ -122,8 +117,10 @@ const Value* step_value(const Value& cur, const Value& seg) {
   return nullptr;
 }
 
-ExprResult form_get(EvalContext& ctx, const Object& op) {
-  const Value& path = key_member_or_null(op, "path");
+inline const Value& or_null(const Value* v) { return v ? *v : Value::null_value(); }
+
+ExprResult form_get(EvalContext& ctx, const Operands& op) {
+  const Value& path = or_null(op.a);
   const Value* found = nullptr;
   if (path.is_string()) {
     const std::string_view p = path.as_string();
@@ -144,27 +141,25 @@ ExprResult form_get(EvalContext& ctx, const Object& op) {
     for (size_t i = 1; found && i < segs.size(); ++i) found = step_value(*found, s[i]);
   }
   if (found) return Value(*found);
-  const Value* def = key_member(op, "default");
-  if (!def) return Value();
-  return evaluate(ctx, *def);
+  if (!op.b) return Value();
+  return evaluate(ctx, *op.b);
 }
 
-ExprResult form_let(EvalContext& ctx, const Object& op) {
+ExprResult form_let(EvalContext& ctx, const Operands& op) {
   ScopeMark mark(ctx);
-  const Value* binds = key_member(op, "bind");
+  const Value* binds = op.a;
   if (binds && binds->is_object()) {
     for (const Member& m : binds->as_object()) {
       Value v = KESVO_TRY(evaluate(ctx, m.value));
       ctx.bind_stable(m.key, std::move(v));
     }
   }
-  const Value* in = key_member(op, "in");
-  if (!in) return Value();
-  return evaluate(ctx, *in);
+  if (!op.b) return Value();
+  return evaluate(ctx, *op.b);
 }
 
-ExprResult form_record(EvalContext& ctx, const Object& op) {
-  const Value* fields = key_member(op, "fields");
+ExprResult form_record(EvalContext& ctx, const Operands& op) {
+  const Value* fields = op.a;
   Object out;
   if (fields && fields->is_object()) {
     out.reserve(fields->as_object().size());
@@ -174,11 +169,11 @@ ExprResult form_record(EvalContext& ctx, const Object& op) {
   return Value(std::move(out));
 }
 
-ExprResult form_call(EvalContext& ctx, const Object& op) {
-  const std::string_view name = key_member_or_null(op, "fn").string_or_empty();
+ExprResult form_call(EvalContext& ctx, const Operands& op) {
+  const std::string_view name = or_null(op.a).string_or_empty();
   const Value* def = ctx.functions ? ctx.functions->find(name) : nullptr;
   if (!def || !def->is_object()) return fail_msg("unknown function " + std::string(name));
-  const Array* exprs = args_of(op);
+  const Array* exprs = op.args;
   ValueBuffer args(exprs ? exprs->size() : 0);
   if (exprs) {
     for (const Value& e : *exprs) args.push(KESVO_TRY(evaluate(ctx, e)));
@@ -195,11 +190,11 @@ ExprResult form_call(EvalContext& ctx, const Object& op) {
   return evaluate(ctx, body ? *body : Value::null_value());
 }
 
-ExprResult form_flags(EvalContext& ctx, const Object& op) {
-  const Value table = KESVO_TRY(evaluate(ctx, key_member_or_null(op, "table")));
+ExprResult form_flags(EvalContext& ctx, const Operands& op) {
+  const Value table = KESVO_TRY(evaluate(ctx, or_null(op.a)));
   const std::string_view table_name = table.string_or_empty();
   uint64_t mask = 0;
-  const Value* when = key_member(op, "when");
+  const Value* when = op.b;
   if (when && when->is_object()) {
     for (const Member& m : when->as_object()) {
       const Value cond = KESVO_TRY(evaluate(ctx, m.value));
@@ -210,12 +205,13 @@ ExprResult form_flags(EvalContext& ctx, const Object& op) {
 }
 
 // "map", "filter", "find", "count", "any", "all".
-ExprResult form_iterate(EvalContext& ctx, const Object& op, Op code) {
+ExprResult form_iterate(EvalContext& ctx, const Operands& op) {
+  const Op code = op.code;
   Value list;
-  if (const Array* exprs = args_of(op); exprs && !exprs->empty()) list = KESVO_TRY(evaluate(ctx, (*exprs)[0]));
+  if (const Array* exprs = op.args; exprs && !exprs->empty()) list = KESVO_TRY(evaluate(ctx, (*exprs)[0]));
   std::string_view name = "item";
-  if (const Value* as = key_member(op, "as")) name = as->string_or_empty();
-  const Value& body = key_member_or_null(op, "do");
+  if (const Value* as = op.a) name = as->string_or_empty();
+  const Value& body = or_null(op.b);
 
   Array out;
   uint64_t count = 0;
@@ -258,21 +254,20 @@ ExprResult form_iterate(EvalContext& ctx, const Object& op, Op code) {
   }
 }
 
-ExprResult dispatch(EvalContext& ctx, const Value& expr, std::string_view name) {
-  const Object& op = expr.as_object();
-  const Op code = lookup_op(name);
+ExprResult dispatch(EvalContext& ctx, const Value& expr, const Operands& op) {
+  const Op code = op.code;
   switch (code) {
-    case Op::Literal: return Value(key_member_or_null(op, "value"));
+    case Op::Literal: return Value(or_null(op.a));
     case Op::If: {
-      const Value cond = KESVO_TRY(evaluate(ctx, key_member_or_null(op, "condition")));
-      const Value* branch = truthy(cond) ? key_member(op, "then") : key_member(op, "else");
+      const Value cond = KESVO_TRY(evaluate(ctx, or_null(op.a)));
+      const Value* branch = truthy(cond) ? op.b : op.c;
       if (!branch) return Value();
       return evaluate(ctx, *branch);
     }
     case Op::And:
     case Op::Or: {
       const bool is_and = code == Op::And;
-      if (const Array* exprs = args_of(op)) {
+      if (const Array* exprs = op.args) {
         for (const Value& e : *exprs) {
           const Value v = KESVO_TRY(evaluate(ctx, e));
           if (truthy(v) != is_and) return Value(!is_and);
@@ -281,7 +276,7 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, std::string_view name) 
       return Value(is_and);
     }
     case Op::Coalesce: {
-      if (const Array* exprs = args_of(op)) {
+      if (const Array* exprs = op.args) {
         for (const Value& e : *exprs) {
           Value v = KESVO_TRY(evaluate(ctx, e));
           if (!v.is_null()) return v;
@@ -293,7 +288,7 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, std::string_view name) 
     case Op::Let: return form_let(ctx, op);
     case Op::Record: return form_record(ctx, op);
     case Op::Error: {
-      const Value message = KESVO_TRY(evaluate(ctx, key_member_or_null(op, "message")));
+      const Value message = KESVO_TRY(evaluate(ctx, or_null(op.a)));
       return fail_msg(std::string(message.string_or_empty()));
     }
     case Op::Call: return form_call(ctx, op);
@@ -302,28 +297,28 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, std::string_view name) 
     case Op::Find:
     case Op::Count:
     case Op::Any:
-    case Op::All: return form_iterate(ctx, op, code);
+    case Op::All: return form_iterate(ctx, op);
     case Op::Flags: return form_flags(ctx, op);
     default: break;
   }
   // A function operation: the arguments are evaluated first, even when the
   // name turns out to be unknown.
-  const Array* exprs = args_of(op);
+  const Array* exprs = op.args;
   ValueBuffer buf(exprs ? exprs->size() : 0);
   if (exprs) {
     for (const Value& e : *exprs) buf.push(KESVO_TRY(evaluate(ctx, e)));
   }
-  if (code == Op::Unknown) return fail_msg("unknown expression op " + std::string(name));
+  if (code == Op::Unknown) return fail_msg("unknown expression op " + std::string(op.name));
   Args args(buf.data(), buf.size());
   return call_builtin(code, ctx, args, expr);
 }
 
 // An operation under a tracer: reported on entry and with its result. Kept
 // out of line so that the untraced path stays as it is.
-[[gnu::noinline]] ExprResult traced(EvalContext& ctx, const Value& expr, std::string_view name) {
+[[gnu::noinline]] ExprResult traced(EvalContext& ctx, const Value& expr, const Operands& op) {
   ctx.tracer->enter(expr);
   ++ctx.depth;
-  ExprResult r = dispatch(ctx, expr, name);
+  ExprResult r = dispatch(ctx, expr, op);
   --ctx.depth;
   if (r.ok()) {
     if (auto charged = charge(ctx, r.value()); !charged.ok()) r = std::move(charged).failure();
@@ -336,19 +331,34 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, std::string_view name) 
 
 }  // namespace expr
 
+namespace {
+
+ExprResult literal(EvalContext& ctx, const Value& expr) {
+  KESVO_CHECK(charge(ctx, expr));
+  return Value(expr);
+}
+
+}  // namespace
+
 ExprResult evaluate(EvalContext& ctx, const Value& expr) {
   using namespace expr;
-  const Value* name = expr.is_object() ? key_member(expr.as_object(), "op") : nullptr;
-  if (!name || !name->is_string()) {
-    KESVO_CHECK(charge(ctx, expr));
-    return Value(expr);
+  if (!expr.is_object()) return literal(ctx, expr);
+  // The operands come from the plans when the operation lies in a planned
+  // document, otherwise from the object itself.
+  const Operands* planned = ctx.plans ? ctx.plans->find(&expr) : nullptr;
+  Operands decoded;
+  if (!planned) {
+    const Value* name = operation_name(expr);
+    if (!name) return literal(ctx, expr);
+    decoded = decode_operands(expr.as_object(), name->as_string());
+    planned = &decoded;
   }
   if (ctx.steps == 0) return fail_limit(kEvalLimit);
   --ctx.steps;
   if (ctx.depth >= kMaxDepth) return fail_limit(kNestingLimit);
-  if (ctx.tracer) [[unlikely]] return traced(ctx, expr, name->as_string());
+  if (ctx.tracer) [[unlikely]] return traced(ctx, expr, *planned);
   ++ctx.depth;
-  ExprResult r = dispatch(ctx, expr, name->as_string());
+  ExprResult r = dispatch(ctx, expr, *planned);
   --ctx.depth;
   if (r.ok()) KESVO_CHECK(charge(ctx, r.value()));
   return r;

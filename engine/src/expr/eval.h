@@ -80,11 +80,15 @@ inline constexpr uint32_t kInstructionBudget = 10'000;   // statements of one pr
 inline constexpr uint64_t kMaxValueNodes = 100'000;
 inline constexpr uint64_t kMaxValueBytes = 1'048'576;
 
+class ExprPlans;  // expr/expr_plan.h
+const ExprPlans* expr_plans();
+
 class EvalContext {
  public:
   // `functions` is the rule pack's "functions" object (or null / nullptr for
   // none); the caller keeps it alive as long as the context.
-  explicit EvalContext(const Value* functions = nullptr) : functions(functions), tracer(eval_tracer()) {}
+  explicit EvalContext(const Value* functions = nullptr)
+      : functions(functions), tracer(eval_tracer()), plans(expr_plans()) {}
   EvalContext(const EvalContext&) = delete;
   EvalContext& operator=(const EvalContext&) = delete;
   ~EvalContext();
@@ -139,6 +143,9 @@ class EvalContext {
   uint32_t program_level = 0;
   // Null unless a tool traces this evaluation (set_eval_tracer).
   EvalTracer* tracer = nullptr;
+  // The operations decoded ahead (expr/expr_plan.h), or null: taken from
+  // the thread at construction.
+  const ExprPlans* plans = nullptr;
 
  private:
   struct Variable {

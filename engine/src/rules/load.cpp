@@ -24,6 +24,14 @@ Status check_rule_pack(const Value& document) {
   return validate_rule_pack(document);
 }
 
+Shared<const RulePack> make_rule_pack(SharedValue document, std::string fingerprint) {
+  auto pack = make_shared<RulePack>(RulePack{std::move(document), std::move(fingerprint), nullptr});
+  // Made from the document in its final place: the plans hold the addresses
+  // of its operations.
+  pack->plans = make_shared<const ExprPlans>(*pack->document);
+  return pack;
+}
+
 Result<std::string> load_rule_pack(const Value& document) {
   KESVO_CHECK(check_rule_pack(document));
   return rule_pack_fingerprint(document);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "expr/eval.h"
+#include "expr/expr_plan.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 #include "support/table.h"
@@ -40,7 +41,9 @@ inline std::string eval_text(std::string_view expr, std::string_view vars = "nul
 }
 
 // Runs a table of expression cases, one JSON object per line ("//" lines are
-// comments):
+// comments), each twice: with its operations decoded as they are evaluated,
+// and with the plans of the whole case (expression, functions, rule pack)
+// made ahead:
 //   "expr"       the expression
 //   "vars"       optional object: variables bound before evaluation
 //   "functions"  optional: the function table
@@ -66,11 +69,20 @@ inline void run_table(const std::string& file) {
       expected = "error: " + std::string(c["error"].as_string());
     }
     const std::string got = eval_text(c["expr"], c["vars"], c["functions"], c["rules"]);
+    const ExprPlans plans(c);
+    std::string planned;
+    {
+      const ExprPlanScope scope(&plans);
+      planned = eval_text(c["expr"], c["vars"], c["functions"], c["rules"]);
+    }
     // Long outcomes are clipped so a failure stays readable.
     auto clip = [](const std::string& s) { return s.size() > 300 ? s.substr(0, 300) + "..." : s; };
     EXPECT_TRUE(got == expected) << file << ":" << line.number << " " << c["note"].string_or_empty()
                                  << "\n  expr: " << clip(to_json(c["expr"])) << "\n  got: " << clip(got)
                                  << "\n  expected: " << clip(expected);
+    EXPECT_TRUE(planned == expected) << file << ":" << line.number << " (planned) " << c["note"].string_or_empty()
+                                     << "\n  expr: " << clip(to_json(c["expr"])) << "\n  got: " << clip(planned)
+                                     << "\n  expected: " << clip(expected);
     ++cases;
   }
   EXPECT_GT(cases, 0) << file;
