@@ -19,11 +19,6 @@ EvalTracer* eval_tracer() { return thread_tracer; }
 // ---------------------------------------------------------------------------
 // Scope
 
-EvalContext::~EvalContext() {
-  truncate_scope(0);
-  if (vars_ != reinterpret_cast<Variable*>(inline_)) ::operator delete(vars_);
-}
-
 void EvalContext::grow() {
   const uint32_t capacity = capacity_ * 2;
   Variable* moved = static_cast<Variable*>(::operator new(sizeof(Variable) * capacity));
@@ -117,10 +112,113 @@ const Value* step_value(const Value& cur, const Value& seg) {
   return nullptr;
 }
 
+// The operation's code and the members it reads (expr/expr_plan.h).
+inline Operands decode(const Object& op, std::string_view name) {
+  Operands o;
+  o.code = lookup_op(name);
+  o.name = name;
+  const auto args = [&] {
+    const Value* a = key_member(op, "args");
+    o.args = a && a->is_array() ? &a->as_array() : nullptr;
+  };
+  switch (o.code) {
+    case Op::Literal: o.a = key_member(op, "value"); break;
+    case Op::If:
+      o.a = key_member(op, "condition");
+      o.b = key_member(op, "then");
+      o.c = key_member(op, "else");
+      break;
+    case Op::Get:
+      o.a = key_member(op, "path");
+      o.b = key_member(op, "default");
+      break;
+    case Op::Let:
+      o.a = key_member(op, "bind");
+      o.b = key_member(op, "in");
+      break;
+    case Op::Record: o.a = key_member(op, "fields"); break;
+    case Op::Error: o.a = key_member(op, "message"); break;
+    case Op::Call:
+      o.a = key_member(op, "fn");
+      args();
+      break;
+    case Op::Map:
+    case Op::Filter:
+    case Op::Find:
+    case Op::Count:
+    case Op::Any:
+    case Op::All:
+      o.a = key_member(op, "as");
+      o.b = key_member(op, "do");
+      args();
+      break;
+    case Op::Flags:
+      o.a = key_member(op, "table");
+      o.b = key_member(op, "when");
+      break;
+    default: args(); break;  // and, or, coalesce, the functions, unknown names
+  }
+  return o;
+}
+
 inline const Value& or_null(const Value* v) { return v ? *v : Value::null_value(); }
 
-ExprResult form_get(EvalContext& ctx, const Operands& op) {
-  const Value& path = or_null(op.a);
+// The forms read their operands through one of two sources: a plan's
+// decoded operands, or the operation object itself, searched for a member
+// when the form reads it (an operation evaluated once is not worth
+// decoding whole).
+struct PlannedOperands {
+  const Operands& o;
+  Op code() const { return o.code; }
+  std::string_view name() const { return o.name; }
+  const Array* args() const { return o.args; }
+  const Value* value() const { return o.a; }
+  const Value* condition() const { return o.a; }
+  const Value* then_branch() const { return o.b; }
+  const Value* else_branch() const { return o.c; }
+  const Value* path() const { return o.a; }
+  const Value* default_value() const { return o.b; }
+  const Value* bind() const { return o.a; }
+  const Value* in() const { return o.b; }
+  const Value* fields() const { return o.a; }
+  const Value* message() const { return o.a; }
+  const Value* fn() const { return o.a; }
+  const Value* as() const { return o.a; }
+  const Value* body() const { return o.b; }
+  const Value* table() const { return o.a; }
+  const Value* when() const { return o.b; }
+};
+
+struct ObjectOperands {
+  const Object& op;
+  Op code_;
+  std::string_view name_;
+  Op code() const { return code_; }
+  std::string_view name() const { return name_; }
+  const Array* args() const {
+    const Value* a = key_member(op, "args");
+    return a && a->is_array() ? &a->as_array() : nullptr;
+  }
+  const Value* value() const { return key_member(op, "value"); }
+  const Value* condition() const { return key_member(op, "condition"); }
+  const Value* then_branch() const { return key_member(op, "then"); }
+  const Value* else_branch() const { return key_member(op, "else"); }
+  const Value* path() const { return key_member(op, "path"); }
+  const Value* default_value() const { return key_member(op, "default"); }
+  const Value* bind() const { return key_member(op, "bind"); }
+  const Value* in() const { return key_member(op, "in"); }
+  const Value* fields() const { return key_member(op, "fields"); }
+  const Value* message() const { return key_member(op, "message"); }
+  const Value* fn() const { return key_member(op, "fn"); }
+  const Value* as() const { return key_member(op, "as"); }
+  const Value* body() const { return key_member(op, "do"); }
+  const Value* table() const { return key_member(op, "table"); }
+  const Value* when() const { return key_member(op, "when"); }
+};
+
+template <class Ops>
+ExprResult form_get(EvalContext& ctx, const Ops& op) {
+  const Value& path = or_null(op.path());
   const Value* found = nullptr;
   if (path.is_string()) {
     const std::string_view p = path.as_string();
@@ -141,25 +239,29 @@ ExprResult form_get(EvalContext& ctx, const Operands& op) {
     for (size_t i = 1; found && i < segs.size(); ++i) found = step_value(*found, s[i]);
   }
   if (found) return Value(*found);
-  if (!op.b) return Value();
-  return evaluate(ctx, *op.b);
+  const Value* def = op.default_value();
+  if (!def) return Value();
+  return evaluate(ctx, *def);
 }
 
-ExprResult form_let(EvalContext& ctx, const Operands& op) {
+template <class Ops>
+ExprResult form_let(EvalContext& ctx, const Ops& op) {
   ScopeMark mark(ctx);
-  const Value* binds = op.a;
+  const Value* binds = op.bind();
   if (binds && binds->is_object()) {
     for (const Member& m : binds->as_object()) {
       Value v = KESVO_TRY(evaluate(ctx, m.value));
       ctx.bind_stable(m.key, std::move(v));
     }
   }
-  if (!op.b) return Value();
-  return evaluate(ctx, *op.b);
+  const Value* in = op.in();
+  if (!in) return Value();
+  return evaluate(ctx, *in);
 }
 
-ExprResult form_record(EvalContext& ctx, const Operands& op) {
-  const Value* fields = op.a;
+template <class Ops>
+ExprResult form_record(EvalContext& ctx, const Ops& op) {
+  const Value* fields = op.fields();
   Object out;
   if (fields && fields->is_object()) {
     out.reserve(fields->as_object().size());
@@ -169,11 +271,12 @@ ExprResult form_record(EvalContext& ctx, const Operands& op) {
   return Value(std::move(out));
 }
 
-ExprResult form_call(EvalContext& ctx, const Operands& op) {
-  const std::string_view name = or_null(op.a).string_or_empty();
+template <class Ops>
+ExprResult form_call(EvalContext& ctx, const Ops& op) {
+  const std::string_view name = or_null(op.fn()).string_or_empty();
   const Value* def = ctx.functions ? ctx.functions->find(name) : nullptr;
   if (!def || !def->is_object()) return fail_msg("unknown function " + std::string(name));
-  const Array* exprs = op.args;
+  const Array* exprs = op.args();
   ValueBuffer args(exprs ? exprs->size() : 0);
   if (exprs) {
     for (const Value& e : *exprs) args.push(KESVO_TRY(evaluate(ctx, e)));
@@ -190,11 +293,12 @@ ExprResult form_call(EvalContext& ctx, const Operands& op) {
   return evaluate(ctx, body ? *body : Value::null_value());
 }
 
-ExprResult form_flags(EvalContext& ctx, const Operands& op) {
-  const Value table = KESVO_TRY(evaluate(ctx, or_null(op.a)));
+template <class Ops>
+ExprResult form_flags(EvalContext& ctx, const Ops& op) {
+  const Value table = KESVO_TRY(evaluate(ctx, or_null(op.table())));
   const std::string_view table_name = table.string_or_empty();
   uint64_t mask = 0;
-  const Value* when = op.b;
+  const Value* when = op.when();
   if (when && when->is_object()) {
     for (const Member& m : when->as_object()) {
       const Value cond = KESVO_TRY(evaluate(ctx, m.value));
@@ -205,13 +309,14 @@ ExprResult form_flags(EvalContext& ctx, const Operands& op) {
 }
 
 // "map", "filter", "find", "count", "any", "all".
-ExprResult form_iterate(EvalContext& ctx, const Operands& op) {
-  const Op code = op.code;
+template <class Ops>
+ExprResult form_iterate(EvalContext& ctx, const Ops& op) {
+  const Op code = op.code();
   Value list;
-  if (const Array* exprs = op.args; exprs && !exprs->empty()) list = KESVO_TRY(evaluate(ctx, (*exprs)[0]));
+  if (const Array* exprs = op.args(); exprs && !exprs->empty()) list = KESVO_TRY(evaluate(ctx, (*exprs)[0]));
   std::string_view name = "item";
-  if (const Value* as = op.a) name = as->string_or_empty();
-  const Value& body = or_null(op.b);
+  if (const Value* as = op.as()) name = as->string_or_empty();
+  const Value& body = or_null(op.body());
 
   Array out;
   uint64_t count = 0;
@@ -254,20 +359,21 @@ ExprResult form_iterate(EvalContext& ctx, const Operands& op) {
   }
 }
 
-ExprResult dispatch(EvalContext& ctx, const Value& expr, const Operands& op) {
-  const Op code = op.code;
+template <class Ops>
+ExprResult dispatch(EvalContext& ctx, const Value& expr, const Ops& op) {
+  const Op code = op.code();
   switch (code) {
-    case Op::Literal: return Value(or_null(op.a));
+    case Op::Literal: return Value(or_null(op.value()));
     case Op::If: {
-      const Value cond = KESVO_TRY(evaluate(ctx, or_null(op.a)));
-      const Value* branch = truthy(cond) ? op.b : op.c;
+      const Value cond = KESVO_TRY(evaluate(ctx, or_null(op.condition())));
+      const Value* branch = truthy(cond) ? op.then_branch() : op.else_branch();
       if (!branch) return Value();
       return evaluate(ctx, *branch);
     }
     case Op::And:
     case Op::Or: {
       const bool is_and = code == Op::And;
-      if (const Array* exprs = op.args) {
+      if (const Array* exprs = op.args()) {
         for (const Value& e : *exprs) {
           const Value v = KESVO_TRY(evaluate(ctx, e));
           if (truthy(v) != is_and) return Value(!is_and);
@@ -276,7 +382,7 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, const Operands& op) {
       return Value(is_and);
     }
     case Op::Coalesce: {
-      if (const Array* exprs = op.args) {
+      if (const Array* exprs = op.args()) {
         for (const Value& e : *exprs) {
           Value v = KESVO_TRY(evaluate(ctx, e));
           if (!v.is_null()) return v;
@@ -288,7 +394,7 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, const Operands& op) {
     case Op::Let: return form_let(ctx, op);
     case Op::Record: return form_record(ctx, op);
     case Op::Error: {
-      const Value message = KESVO_TRY(evaluate(ctx, or_null(op.a)));
+      const Value message = KESVO_TRY(evaluate(ctx, or_null(op.message())));
       return fail_msg(std::string(message.string_or_empty()));
     }
     case Op::Call: return form_call(ctx, op);
@@ -303,19 +409,20 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, const Operands& op) {
   }
   // A function operation: the arguments are evaluated first, even when the
   // name turns out to be unknown.
-  const Array* exprs = op.args;
+  const Array* exprs = op.args();
   ValueBuffer buf(exprs ? exprs->size() : 0);
   if (exprs) {
     for (const Value& e : *exprs) buf.push(KESVO_TRY(evaluate(ctx, e)));
   }
-  if (code == Op::Unknown) return fail_msg("unknown expression op " + std::string(op.name));
+  if (code == Op::Unknown) return fail_msg("unknown expression op " + std::string(op.name()));
   Args args(buf.data(), buf.size());
   return call_builtin(code, ctx, args, expr);
 }
 
 // An operation under a tracer: reported on entry and with its result. Kept
 // out of line so that the untraced path stays as it is.
-[[gnu::noinline]] ExprResult traced(EvalContext& ctx, const Value& expr, const Operands& op) {
+template <class Ops>
+[[gnu::noinline]] ExprResult traced(EvalContext& ctx, const Value& expr, const Ops& op) {
   ctx.tracer->enter(expr);
   ++ctx.depth;
   ExprResult r = dispatch(ctx, expr, op);
@@ -329,6 +436,8 @@ ExprResult dispatch(EvalContext& ctx, const Value& expr, const Operands& op) {
 
 }  // namespace
 
+Operands decode_operands(const Object& op, std::string_view name) { return decode(op, name); }
+
 }  // namespace expr
 
 namespace {
@@ -338,6 +447,25 @@ ExprResult literal(EvalContext& ctx, const Value& expr) {
   return Value(expr);
 }
 
+template <class Ops>
+inline ExprResult operation(EvalContext& ctx, const Value& expr, const Ops& op) {
+  using namespace expr;
+  if (ctx.steps == 0) return fail_limit(kEvalLimit);
+  --ctx.steps;
+  if (ctx.depth >= kMaxDepth) return fail_limit(kNestingLimit);
+  if (ctx.tracer) [[unlikely]] return traced(ctx, expr, op);
+  ++ctx.depth;
+  ExprResult r = dispatch(ctx, expr, op);
+  --ctx.depth;
+  if (r.ok()) KESVO_CHECK(charge(ctx, r.value()));
+  return r;
+}
+
+// A planned operation, out of line.
+[[gnu::noinline]] ExprResult planned_operation(EvalContext& ctx, const Value& expr, const expr::Operands& op) {
+  return operation(ctx, expr, expr::PlannedOperands{op});
+}
+
 }  // namespace
 
 ExprResult evaluate(EvalContext& ctx, const Value& expr) {
@@ -345,23 +473,12 @@ ExprResult evaluate(EvalContext& ctx, const Value& expr) {
   if (!expr.is_object()) return literal(ctx, expr);
   // The operands come from the plans when the operation lies in a planned
   // document, otherwise from the object itself.
-  const Operands* planned = ctx.plans ? ctx.plans->find(&expr) : nullptr;
-  Operands decoded;
-  if (!planned) {
-    const Value* name = operation_name(expr);
-    if (!name) return literal(ctx, expr);
-    decoded = decode_operands(expr.as_object(), name->as_string());
-    planned = &decoded;
+  if (ctx.plans) {
+    if (const Operands* planned = ctx.plans->find(&expr)) return planned_operation(ctx, expr, *planned);
   }
-  if (ctx.steps == 0) return fail_limit(kEvalLimit);
-  --ctx.steps;
-  if (ctx.depth >= kMaxDepth) return fail_limit(kNestingLimit);
-  if (ctx.tracer) [[unlikely]] return traced(ctx, expr, *planned);
-  ++ctx.depth;
-  ExprResult r = dispatch(ctx, expr, *planned);
-  --ctx.depth;
-  if (r.ok()) KESVO_CHECK(charge(ctx, r.value()));
-  return r;
+  const Value* name = key_member(expr.as_object(), "op");
+  if (!name || !name->is_string()) return literal(ctx, expr);
+  return operation(ctx, expr, ObjectOperands{expr.as_object(), lookup_op(name->as_string()), name->as_string()});
 }
 
 ExprResult evaluate_member(EvalContext& ctx, const Value& holder, std::string_view name) {

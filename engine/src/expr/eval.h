@@ -91,7 +91,10 @@ class EvalContext {
       : functions(functions), tracer(eval_tracer()), plans(expr_plans()) {}
   EvalContext(const EvalContext&) = delete;
   EvalContext& operator=(const EvalContext&) = delete;
-  ~EvalContext();
+  ~EvalContext() {
+    truncate_scope(0);
+    if (vars_ != reinterpret_cast<Variable*>(inline_)) ::operator delete(vars_);
+  }
 
   // Pushes a variable that owns its value.
   void bind(std::string_view name, Value value);

@@ -14,54 +14,6 @@ const Value* operation_name(const Value& expr) {
   return name && name->is_string() ? name : nullptr;
 }
 
-Operands decode_operands(const Object& op, std::string_view name) {
-  Operands o;
-  o.code = lookup_op(name);
-  o.name = name;
-  const auto args = [&] {
-    const Value* a = key_member(op, "args");
-    o.args = a && a->is_array() ? &a->as_array() : nullptr;
-  };
-  switch (o.code) {
-    case Op::Literal: o.a = key_member(op, "value"); break;
-    case Op::If:
-      o.a = key_member(op, "condition");
-      o.b = key_member(op, "then");
-      o.c = key_member(op, "else");
-      break;
-    case Op::Get:
-      o.a = key_member(op, "path");
-      o.b = key_member(op, "default");
-      break;
-    case Op::Let:
-      o.a = key_member(op, "bind");
-      o.b = key_member(op, "in");
-      break;
-    case Op::Record: o.a = key_member(op, "fields"); break;
-    case Op::Error: o.a = key_member(op, "message"); break;
-    case Op::Call:
-      o.a = key_member(op, "fn");
-      args();
-      break;
-    case Op::Map:
-    case Op::Filter:
-    case Op::Find:
-    case Op::Count:
-    case Op::Any:
-    case Op::All:
-      o.a = key_member(op, "as");
-      o.b = key_member(op, "do");
-      args();
-      break;
-    case Op::Flags:
-      o.a = key_member(op, "table");
-      o.b = key_member(op, "when");
-      break;
-    default: args(); break;  // and, or, coalesce, the functions, unknown names
-  }
-  return o;
-}
-
 }  // namespace expr
 
 namespace {
