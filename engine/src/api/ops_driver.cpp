@@ -111,7 +111,6 @@ Result<Value> op_open(OpCall& call) {
     driver = KESVO_TRY(build_driver(req_member(req, "device"), options, rules->document));
     driver.core = table.share_core(key, std::move(driver.core));
   }
-  driver.state.rules_fingerprint = rules->fingerprint;
   const uint64_t handle = table.insert(kesvo::make_shared<LiveDriver>(std::move(driver), std::move(rules)));
   Object answer;
   answer.append_new("handle", Value(handle));

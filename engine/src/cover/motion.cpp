@@ -74,11 +74,11 @@ constexpr Field<MotionDesc> kMotionDescFields[] = {
 };
 
 // The tracked state, after the description's members.
-constexpr Field<Motion> kMotionFields[] = {
-    field<CoverStateCodec, &Motion::state>("state"),
-    field<TargetCodec, &Motion::target>("target"),
-    field<FlagCodec, &Motion::by_word>("by_word"),
-    field<LastCodec, &Motion::last>("last"),
+constexpr Field<MotionTrack> kMotionFields[] = {
+    field<CoverStateCodec, &MotionTrack::state>("state"),
+    field<TargetCodec, &MotionTrack::target>("target"),
+    field<FlagCodec, &MotionTrack::by_word>("by_word"),
+    field<LastCodec, &MotionTrack::last>("last"),
 };
 
 }  // namespace
@@ -115,18 +115,21 @@ Result<MotionDesc, std::string> read_motion_desc(const Value& json) {
 
 Result<void, std::string> require_motion_desc(const Value& json) { return require_fields(json, kMotionDescFields); }
 
-Value motion_to_json(const Motion& m) {
+Value motion_to_json(const MotionDesc& desc, const MotionTrack& track) {
   Object o;
   o.reserve(std::size(kMotionDescFields) + std::size(kMotionFields));
-  append_fields(o, m.desc, kMotionDescFields);
-  append_fields(o, m, kMotionFields);
+  append_fields(o, desc, kMotionDescFields);
+  append_fields(o, track, kMotionFields);
   return Value(std::move(o));
 }
+
+Value motion_to_json(const Motion& m) { return motion_to_json(m.desc, m); }
 
 Result<Motion, std::string> motion_from_json(const Value& json) {
   Motion m;
   m.desc = KESVO_TRY(read_motion_desc(json));
-  KESVO_CHECK(read_fields(json, m, kMotionFields));
+  MotionTrack& track = m;
+  KESVO_CHECK(read_fields(json, track, kMotionFields));
   return m;
 }
 

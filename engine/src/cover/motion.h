@@ -5,7 +5,8 @@
 // A motion is its description, fixed when the driver is built (which DPs,
 // which words, the settle delay and the mode, copied from the cover's
 // settings at that time), and the state it tracks. The description is also
-// what a property binding of source kind "motion" holds.
+// what a property binding of source kind "motion" holds; a driver keeps the
+// descriptions in its shared core and only the tracked state per driver.
 #pragma once
 
 #include <optional>
@@ -36,12 +37,17 @@ struct MotionDesc {
   bool invert_report = false;              // "control": the reported open word means closing
 };
 
-struct Motion {
-  MotionDesc desc;
+// What a motion tracks: changed by its steps, forgotten on disconnection.
+struct MotionTrack {
   std::optional<CoverState> state;  // the tracked state; nothing when unknown
   std::optional<double> target;     // the position the cover is moving to
   bool by_word = false;             // the inferred motion was started by an open or close word
   Value last;                       // the position seen in the previous report (a number), or null
+};
+
+// A motion whole: its tracked state with its description.
+struct Motion : MotionTrack {
+  MotionDesc desc;
 };
 
 // Appends the description's nine members, in order: "prop", "group",
@@ -57,6 +63,8 @@ Result<void, std::string> require_motion_desc(const Value& json);
 // The 13 members: the description's nine, then "state", "target" (an
 // integer when whole), "by_word", "last".
 Value motion_to_json(const Motion& motion);
+// The same from a description and a tracked state kept apart.
+Value motion_to_json(const MotionDesc& desc, const MotionTrack& track);
 // Reads a motion; members with other names are ignored. Nullable members
 // may be absent.
 Result<Motion, std::string> motion_from_json(const Value& json);

@@ -28,10 +28,10 @@ struct Report {
 
 // Every step starts alike: the previous position is kept and the reported
 // one, when known, remembered as it was reported.
-Report begin_step(Motion& m, const Value& codes, std::span<const std::string> changed) {
+Report begin_step(const MotionDesc& d, MotionTrack& m, const Value& codes, std::span<const std::string> changed) {
   Report r{codes, changed, nullptr, 0, m.last};
-  if (m.desc.position) {
-    const Value& v = codes[*m.desc.position];
+  if (d.position) {
+    const Value& v = codes[*d.position];
     if (v.is_number()) {
       r.pos = &v;
       r.p = v.number_as_double();
@@ -51,7 +51,7 @@ std::string_view resting_name(double p) {
 // Applies an inferred step's new state (nothing: unchanged) and asks for
 // the settle timer: armed while moving, cancelled otherwise; a fired timer
 // asks for nothing.
-MotionResult inferred_result(Motion& m, const Report& r, State next, bool fired) {
+MotionResult inferred_result(const MotionDesc& d, MotionTrack& m, const Report& r, State next, bool fired) {
   MotionResult out;
   if (next) {
     m.state = next;
@@ -64,9 +64,9 @@ MotionResult inferred_result(Motion& m, const Report& r, State next, bool fired)
       out.assign = Value(cover_state_name(*next));
     }
   }
-  if (!fired && m.desc.settle > 0) {
+  if (!fired && d.settle > 0) {
     if (is_moving(m.state)) {
-      out.timer = SettleRequest{true, number_value(m.desc.settle)};
+      out.timer = SettleRequest{true, number_value(d.settle)};
     } else {
       out.timer = SettleRequest{false, Value()};
     }
@@ -82,8 +82,7 @@ std::optional<std::string_view> word_of(const Value& words, const Value& w) {
   return std::nullopt;
 }
 
-State update_inferred_active(Motion& m, const Report& r) {
-  const MotionDesc& d = m.desc;
+State update_inferred_active(const MotionDesc& d, MotionTrack& m, const Report& r) {
   State next;
   if (d.command && r.changed_dp(d.command)) {
     const std::optional<std::string_view> word = word_of(d.words, r.codes[*d.command]);
@@ -134,8 +133,7 @@ State update_inferred_active(Motion& m, const Report& r) {
   return next;
 }
 
-State update_inferred_passive(const Motion& m, const Report& r) {
-  const MotionDesc& d = m.desc;
+State update_inferred_passive(const MotionDesc& d, const Report& r) {
   if (r.pos && (r.changed_dp(d.command) || r.changed_dp(d.position) || r.changed_dp(d.target_code))) {
     return CoverState::Stopped;
   }
@@ -144,15 +142,14 @@ State update_inferred_passive(const Motion& m, const Report& r) {
 
 // Forgets the tracked state and reports the position's resting state
 // (absent when the position is unknown).
-MotionResult clear(Motion& m, const Report& r) {
+MotionResult clear(MotionTrack& m, const Report& r) {
   reset_motion(m);
   MotionResult out;
   out.assign = r.pos ? Value(resting_name(r.p)) : Value();
   return out;
 }
 
-MotionResult update_reported(Motion& m, const Report& r, bool active) {
-  const MotionDesc& d = m.desc;
+MotionResult update_reported(const MotionDesc& d, MotionTrack& m, const Report& r, bool active) {
   const bool command_changed = r.changed_dp(d.command);
   if (!command_changed && !r.changed_dp(d.position)) return {};
   if (d.mode == StateSource::Control && active) {
@@ -181,20 +178,27 @@ MotionResult update_reported(Motion& m, const Report& r, bool active) {
 
 }  // namespace
 
+MotionResult update_motion(const MotionDesc& desc, MotionTrack& track, const Value& codes,
+                           std::span<const std::string> changed, bool active) {
+  const Report r = begin_step(desc, track, codes, changed);
+  if (desc.mode != StateSource::Inferred) return update_reported(desc, track, r, active);
+  const State next = active ? update_inferred_active(desc, track, r) : update_inferred_passive(desc, r);
+  return inferred_result(desc, track, r, next, false);
+}
+
+MotionResult settle_motion(const MotionDesc& desc, MotionTrack& track, const Value& codes) {
+  const Report r = begin_step(desc, track, codes, {});
+  if (desc.mode != StateSource::Inferred || !is_moving(track.state)) return {};
+  return inferred_result(desc, track, r, CoverState::Stopped, true);
+}
+
 MotionResult update_motion(Motion& motion, const Value& codes, std::span<const std::string> changed, bool active) {
-  const Report r = begin_step(motion, codes, changed);
-  if (motion.desc.mode != StateSource::Inferred) return update_reported(motion, r, active);
-  const State next = active ? update_inferred_active(motion, r) : update_inferred_passive(motion, r);
-  return inferred_result(motion, r, next, false);
+  return update_motion(motion.desc, motion, codes, changed, active);
 }
 
-MotionResult settle_motion(Motion& motion, const Value& codes) {
-  const Report r = begin_step(motion, codes, {});
-  if (motion.desc.mode != StateSource::Inferred || !is_moving(motion.state)) return {};
-  return inferred_result(motion, r, CoverState::Stopped, true);
-}
+MotionResult settle_motion(Motion& motion, const Value& codes) { return settle_motion(motion.desc, motion, codes); }
 
-void reset_motion(Motion& motion) {
+void reset_motion(MotionTrack& motion) {
   motion.state.reset();
   motion.target.reset();
   motion.by_word = false;

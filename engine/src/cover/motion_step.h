@@ -11,8 +11,8 @@
 //   "none"      only the position is reported ("open", "closed",
 //               "stopped").
 //
-//   MotionResult r = update_motion(motion, codes, changed, active);
-//   if (r.assign) ... set_value(motion.desc.prop, *r.assign) ...
+//   MotionResult r = update_motion(desc, track, codes, changed, active);
+//   if (r.assign) ... set_value(desc.prop, *r.assign) ...
 //   if (r.timer) ... arm r.timer->after or cancel the motion's "settle" ...
 #pragma once
 
@@ -49,13 +49,16 @@ struct MotionResult {
 // A DP report: `codes` are all decoded DP values (the driver's "codes"),
 // `changed` the codes this report changed, `active` whether the report
 // answers a command or comes from the device on its own.
+MotionResult update_motion(const MotionDesc& desc, MotionTrack& track, const Value& codes,
+                           std::span<const std::string> changed, bool active);
 MotionResult update_motion(Motion& motion, const Value& codes, std::span<const std::string> changed, bool active);
 
 // The settle timer fired: an inferred motion still moving counts as
 // stopped. Never asks for a timer.
+MotionResult settle_motion(const MotionDesc& desc, MotionTrack& track, const Value& codes);
 MotionResult settle_motion(Motion& motion, const Value& codes);
 
 // The connection was lost: the tracked state is forgotten.
-void reset_motion(Motion& motion);
+void reset_motion(MotionTrack& motion);
 
 }  // namespace kesvo

@@ -188,7 +188,13 @@ Result<Driver> build_driver(const Value& host_device, const DriverOptions& optio
   driver.state.slots.resize(e.assembly.bindings.size());
   driver.state.settings.reserve(e.covers.size());
   for (const Cover& cover : e.covers) driver.state.settings.push_back(cover.settings);
-  driver.state.motions = std::move(motions);
+  std::vector<MotionDesc> descs;
+  descs.reserve(motions.size());
+  driver.state.motions.reserve(motions.size());
+  for (Motion& m : motions) {
+    descs.push_back(std::move(m.desc));
+    driver.state.motions.push_back(std::move(static_cast<MotionTrack&>(m)));
+  }
   driver.state.accept_passive = accept_passive;
   driver.state.machines = std::move(machines);
 
@@ -201,6 +207,7 @@ Result<Driver> build_driver(const Value& host_device, const DriverOptions& optio
   core->own_blocks = own_blocks(host_device, options.overrides);
   core->assembly = std::move(e.assembly);
   core->covers = std::move(e.covers);
+  core->motions = std::move(descs);
   core->fresh = driver.state;
   driver.core = std::move(core);
   return driver;

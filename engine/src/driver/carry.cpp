@@ -120,6 +120,27 @@ Value write_covers(const DriverOut& d) {
   return Value(std::move(out));
 }
 
+// The motions as built (the core's descriptions), each with what it tracks.
+Value write_motions(const DriverOut& d) {
+  const std::vector<MotionDesc>& descs = d.core.motions;
+  const std::vector<MotionTrack>& tracks = d.state.motions;
+  Array out;
+  out.reserve(descs.size());
+  for (size_t i = 0; i < descs.size() && i < tracks.size(); ++i) out.push_back(motion_to_json(descs[i], tracks[i]));
+  return Value(std::move(out));
+}
+
+ReadResult read_motions(std::string_view name, const Value* v, DriverIn& d) {
+  std::vector<Motion> motions = KESVO_TRY(MotionsCodec::read(name, v));
+  d.core.motions.reserve(motions.size());
+  d.state.motions.reserve(motions.size());
+  for (Motion& m : motions) {
+    d.core.motions.push_back(std::move(m.desc));
+    d.state.motions.push_back(std::move(static_cast<MotionTrack&>(m)));
+  }
+  return {};
+}
+
 ReadResult read_covers(std::string_view name, const Value* v, DriverIn& d) {
   d.core.covers = KESVO_TRY(CoversCodec::read(name, v));
   d.state.settings.reserve(d.core.covers.size());
@@ -136,7 +157,7 @@ constexpr Fields kDriverFields[] = {
     core_field<ArrayCodec, &DriverCore::own_blocks>("own_blocks"),
     {"assembly", write_assembly, read_assembly},
     {"covers", write_covers, read_covers},
-    state_field<MotionsCodec, &DriverState::motions>("motions"),
+    {"motions", write_motions, read_motions},
     state_field<DeltaCodec, &DriverState::accept_passive>("delta"),
     state_field<TextListCodec, &DriverState::timers>("timers"),
     state_field<ObjectCodec, &DriverState::codes, true>("codes"),

@@ -34,12 +34,13 @@ void switch_setting(StepScope& s, const std::string& prop, const Setting& settin
   if (setting.cover) {
     // A value the settings do not take leaves them as they are.
     if (setting.cover->cover < st.settings.size()) {
+      if (s.undo) s.undo->settings();
       apply_setting(st.settings[setting.cover->cover], setting.cover->key, value);
     }
   } else if (st.accept_passive) {
     st.accept_passive = value.is_bool() && value.as_bool();
   }
-  set_value(st, prop, std::move(value), s.out);
+  set_value(st, prop, std::move(value), s.out, s.undo);
   s.out.push_back(SettingsChangedOutput{settings_block(s.core, st)});
 }
 

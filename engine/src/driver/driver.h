@@ -11,8 +11,9 @@
 // settings). It never changes after the build and is shared by reference by
 // every copy of the driver, between threads too (and by the drivers opened
 // from the same device, options and rule pack). `DriverState` is the rest:
-// what the inputs change. Copying a driver copies only its state, which is
-// how a live driver steps a copy and keeps its old state when a step fails.
+// what the inputs change. Copying a driver copies only its state; a live
+// driver steps its state in place and takes back a step that failed
+// (driver/step_undo.h).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ namespace kesvo {
 struct DriverState {
   std::vector<DeltaSlot> slots;            // one per binding of the assembly, in order
   std::vector<CoverSettings> settings;     // the current settings, one per cover
-  std::vector<Motion> motions;             // cover motion trackers
+  std::vector<MotionTrack> motions;        // what each motion of the core tracks
   std::optional<bool> accept_passive;      // "delta"; nothing: the device has no delta property
   std::vector<std::string> timers;         // timers the host was asked to arm, in order
   Value codes = Value::object();           // DP code -> last decoded value
@@ -46,6 +47,7 @@ struct DriverState {
   bool synced = false;
   uint64_t seq = 0;
   Array machines;                          // state of each machine (the converter is machine 0)
+  // Empty in a live driver, whose rule pack knows it (api/ops_driver.cpp).
   std::string rules_fingerprint;
 };
 
@@ -58,6 +60,7 @@ struct DriverCore {
   Value own_blocks;            // [host block by product id, host block by device id]
   Assembly assembly;           // the bindings' delta slots live in DriverState::slots
   std::vector<Cover> covers;   // "settings" as built; the current ones live in DriverState
+  std::vector<MotionDesc> motions;  // what each motion tracks lives in DriverState
   // The state a driver built from this core starts with; drivers opened from
   // the same build inputs share the core and copy this. (Empty in a core read
   // back from a carried state.)

@@ -2,6 +2,7 @@
 
 #include "driver/carry.h"
 #include "driver/step.h"
+#include "driver/step_undo.h"
 
 namespace kesvo {
 
@@ -27,10 +28,15 @@ Result<Value> LiveDriver::drive(double now, const Input& input) {
   Object answer;
   {
     LockGuard guard(lock_);
-    Driver next{driver_.core, driver_.state};
+    // Stepped in place; a step that fails is taken back.
+    StepUndo undo(driver_.state);
     const ExprPlanScope plans(rules_->plans.get());
-    outputs = KESVO_TRY(step_driver(next, rules_->document, now, input));
-    driver_.state = std::move(next.state);
+    Result<std::vector<Output>> stepped = step_driver(driver_, rules_->document, now, input, 0, &undo);
+    if (!stepped.ok()) {
+      undo.roll_back();
+      return std::move(stepped).failure();
+    }
+    outputs = std::move(stepped).value();
     answer = view_members(driver_.state, 1);
   }
   Array out;
@@ -61,6 +67,7 @@ Value LiveDriver::snapshot() {
     LockGuard guard(lock_);
     copy = driver_;
   }
+  copy.state.rules_fingerprint = rules_->fingerprint;
   return write_driver_state(std::move(copy));
 }
 

@@ -1,8 +1,9 @@
 // A live driver: a driver the engine keeps in its table between calls, with
 // the rule pack it was opened with. One lock serialises the operations on
-// it; none of them holds the lock longer than its own work on the state, and
-// a step works on a copy of the state, so a failed step leaves the driver as
-// it was.
+// it; none of them holds the lock longer than its own work on the state. A
+// step changes the state in place and a failed one is taken back
+// (driver/step_undo.h), so it leaves the driver as it was. The driver's
+// state holds no rules fingerprint: the rule pack here has it.
 #pragma once
 
 #include "core/platform.h"

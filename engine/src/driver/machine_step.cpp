@@ -29,15 +29,17 @@ Status step_machine(StepScope& s, size_t index, MachineInput kind, const Value& 
   MachineEffects effects = KESVO_TRY(run_checked(definition, kind, context, s.state.machines[index]));
   Value next = std::move(effects.state);
   KESVO_CHECK(apply_step_result(s, index, definition, std::move(effects)));
+  if (s.undo) s.undo->replacing(StepUndo::Part::Machines, index, std::move(s.state.machines[index]));
   s.state.machines[index] = std::move(next);
   return {};
 }
 
-void reset_machines(const DriverCore& core, DriverState& state) {
+void reset_machines(const DriverCore& core, DriverState& state, StepUndo* undo) {
   const Value context = Value::object();
   for (size_t i = 0; i < state.machines.size(); ++i) {
     const Value& definition = machine_definition(core, i);
     Result<MachineEffects> run = run_checked(definition, MachineInput::Reset, context, state.machines[i]);
+    if (undo) undo->replacing(StepUndo::Part::Machines, i, std::move(state.machines[i]));
     if (run.ok()) {
       state.machines[i] = std::move(run.value().state);
     } else {

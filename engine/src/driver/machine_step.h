@@ -33,6 +33,6 @@ Status step_machine(StepScope& s, size_t index, MachineInput kind, const Value& 
 // the state it produced, its other effects dropped; a machine whose reset
 // fails starts again from its definition's "initial_state" (the empty
 // object when it has none).
-void reset_machines(const DriverCore& core, DriverState& state);
+void reset_machines(const DriverCore& core, DriverState& state, StepUndo* undo = nullptr);
 
 }  // namespace kesvo

@@ -50,6 +50,33 @@ Value string_array(const std::vector<std::string>& items) {
   return Value(std::move(a));
 }
 
+// merge_deep of `source` into the state's object `part` (`target`), each
+// member's change recorded for `undo` when there is one.
+void merge_recorded(Value& target, const Value& source, StepUndo* undo, StepUndo::Part part) {
+  if (!undo || undo->kept_whole(part)) {
+    merge_deep(target, source);
+    return;
+  }
+  if (!target.is_object() || !source.is_object()) return;
+  Object& t = target.as_object();
+  for (const Member& m : source.as_object()) {
+    const size_t i = t.index_of(m.key);
+    if (i == Object::npos) {
+      t.append_new(m.key, m.value);
+      undo->appended(part);
+      continue;
+    }
+    Value& existing = t.member_at(i).value;
+    if (existing.is_object() && m.value.is_object()) {
+      undo->replacing(part, i, existing);  // merged in place: a copy is kept
+      merge_deep(existing, m.value);
+    } else {
+      undo->replacing(part, i, std::move(existing));
+      existing = m.value;
+    }
+  }
+}
+
 // An event plan's event, when its first element is one of the property's
 // options.
 void emit_event(StepScope& s, const std::string& prop, const Value& event) {
@@ -70,17 +97,22 @@ void emit_event(StepScope& s, const std::string& prop, const Value& event) {
 Status step_message(StepScope& s, Channel channel, const Value& json) {
   const DriverCore& core = s.core;
   DriverState& st = s.state;
-  describe_once(core, st, s.out);
+  describe_once(core, st, s.out, s.undo);
 
-  Value payload = json;
+  // The report without its time stamp "t" (removed as from any object: the
+  // last member takes its place); copied only when it has one.
+  const Value* payload = &json;
+  Value trimmed;
   Value t;
-  if (Value* stamp = payload.find("t")) {
-    t = std::move(*stamp);
-    payload.as_object().erase("t");
+  if (json.find("t")) {
+    trimmed = json;
+    t = std::move(*trimmed.find("t"));
+    trimmed.as_object().erase("t");
+    payload = &trimmed;
   }
-  if (!truthy(payload)) return {};
-  merge_deep(st.dps, payload);
-  Value decoded = adapter_read(view(core.adapter), payload, s.rules);
+  if (!truthy(*payload)) return {};
+  merge_recorded(st.dps, *payload, s.undo, StepUndo::Part::Dps);
+  Value decoded = adapter_read(view(core.adapter), *payload, s.rules);
   if (!decoded.is_object()) decoded = Value::object();
 
   const bool was_synced = st.synced;
@@ -89,11 +121,11 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
   const bool active = channel == Channel::Active || (channel == Channel::Passive && was_synced && !changed.empty());
   if (st.seq < std::numeric_limits<uint64_t>::max()) ++st.seq;
   const Value ts = report_time_stamp(t, st.seq);
-  merge_deep(st.codes, decoded);
+  merge_recorded(st.codes, decoded, s.undo, StepUndo::Part::Codes);
   if (!was_synced) {
     st.linked = true;
     st.synced = true;
-    set_value(st, "available", Value(true), s.out);
+    set_value(st, "available", Value(true), s.out, s.undo);
   }
 
   for (size_t i = 0; i < st.machines.size(); ++i) {
@@ -105,9 +137,11 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
     context.append_new("active", Value(active));
     KESVO_CHECK(step_machine(s, i, MachineInput::Update, Value(std::move(context))));
   }
-  for (size_t j = 0; j < st.motions.size(); ++j) {
-    MotionResult result = update_motion(st.motions[j], st.codes, changed, active);
-    apply_step_result(s, st.machines.size() + j, st.motions[j].desc.prop, std::move(result));
+  for (size_t j = 0; j < st.motions.size() && j < core.motions.size(); ++j) {
+    if (s.undo) s.undo->motion(j);
+    const MotionDesc& desc = core.motions[j];
+    MotionResult result = update_motion(desc, st.motions[j], st.codes, changed, active);
+    apply_step_result(s, st.machines.size() + j, desc.prop, std::move(result));
   }
 
   const bool accept = channel == Channel::Active || (channel == Channel::Passive && st.accept_passive.value_or(false));
@@ -130,8 +164,10 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
       if (!binding_readable(nb.binding, core.plans, s.rules)) continue;
       // Only reports after the first one since the connection are counted;
       // the first one just shows the total.
-      recompute = recompute ||
-                  (!plan.depends_on.empty() && delta_step(st.slots[i], decoded[plan.depends_on.front()], ts, accept));
+      if (!recompute && !plan.depends_on.empty()) {
+        if (s.undo) s.undo->slot(i);
+        recompute = delta_step(st.slots[i], decoded[plan.depends_on.front()], ts, accept);
+      }
     } else {
       // Readability is looked up only for what the report concerns.
       recompute = (recompute || concerns(plan, changed)) && binding_readable(nb.binding, core.plans, s.rules);
@@ -140,7 +176,7 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
     const RunningBinding binding(nb.binding, st.slots[i]);
     Value value = KESVO_TRY(with_kind(
         ErrorKind::Invalid, evaluate_binding(binding.get(), core.plans, st.codes, s.rules, props[nb.name], cache)));
-    set_value(st, nb.name, std::move(value), s.out);
+    set_value(st, nb.name, std::move(value), s.out, s.undo);
   }
   return {};
 }

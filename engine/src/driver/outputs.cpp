@@ -16,7 +16,10 @@ namespace {
 // (the host restarts it); the list holds each name once.
 void arm_timer(StepScope& s, std::string name, Value after) {
   std::vector<std::string>& timers = s.state.timers;
-  if (std::find(timers.begin(), timers.end(), name) == timers.end()) timers.push_back(name);
+  if (std::find(timers.begin(), timers.end(), name) == timers.end()) {
+    if (s.undo) s.undo->timers();
+    timers.push_back(name);
+  }
   s.out.push_back(SetTimerOutput{std::move(name), std::move(after)});
 }
 
@@ -25,6 +28,7 @@ void cancel_timer(StepScope& s, std::string name) {
   std::vector<std::string>& timers = s.state.timers;
   auto it = std::find(timers.begin(), timers.end(), name);
   if (it == timers.end()) return;
+  if (s.undo) s.undo->timers();
   timers.erase(it);
   s.out.push_back(CancelTimerOutput{std::move(name)});
 }
@@ -36,17 +40,26 @@ bool bound_to_machine(const Binding* binding, size_t index) {
 
 }  // namespace
 
-void set_value(DriverState& state, std::string_view prop, Value value, std::vector<Output>& out) {
+void set_value(DriverState& state, std::string_view prop, Value value, std::vector<Output>& out, StepUndo* undo) {
+  using Part = StepUndo::Part;
   Object& values = state.values.as_object();
+  const size_t at = values.index_of(prop);
   if (value.is_null()) {
-    if (values.erase(prop)) out.push_back(AbsentOutput{std::string(prop)});
+    if (at == Object::npos) return;
+    // Removing moves the last member into the gap: kept whole.
+    if (undo) undo->whole(Part::Values, state.values);
+    values.erase(prop);
+    out.push_back(AbsentOutput{std::string(prop)});
     return;
   }
-  if (Value* old = values.find(prop)) {
-    if (loose_equal(*old, value)) return;
-    *old = value;
+  if (at != Object::npos) {
+    Value& old = values.member_at(at).value;
+    if (loose_equal(old, value)) return;
+    if (undo) undo->replacing(Part::Values, at, std::move(old));
+    old = value;
   } else {
-    values.append_new(std::string(prop), value);
+    values.append_new(prop, value);
+    if (undo) undo->appended(Part::Values);
   }
   out.push_back(ValueOutput{std::string(prop), std::move(value)});
 }
@@ -57,16 +70,16 @@ Value switch_value(const DriverState& state, const Setting& setting) {
   return cover_setting_value(state.settings[setting.cover->cover], setting.cover->key);
 }
 
-void describe_once(const DriverCore& core, DriverState& state, std::vector<Output>& out) {
+void describe_once(const DriverCore& core, DriverState& state, std::vector<Output>& out, StepUndo* undo) {
   if (state.described) return;
   state.described = true;
   const Value& descriptor = core.assembly.descriptor;
   out.push_back(DescriptorOutput{descriptor});
   const Value& props = descriptor["props"];
-  for (const Motion& m : state.motions) {
-    if (m.desc.mode != StateSource::Inferred && props.find(m.desc.prop)) out.push_back(AbsentOutput{m.desc.prop});
+  for (const MotionDesc& m : core.motions) {
+    if (m.mode != StateSource::Inferred && props.find(m.prop)) out.push_back(AbsentOutput{m.prop});
   }
-  for (const auto& [name, setting] : core.switches) set_value(state, name, switch_value(state, setting), out);
+  for (const auto& [name, setting] : core.switches) set_value(state, name, switch_value(state, setting), out, undo);
 }
 
 std::string timer_name(size_t index, std::string_view own) {
@@ -93,7 +106,7 @@ Status apply_step_result(StepScope& s, size_t index, const Value& definition, Ma
       s.out.push_back(EventOutput{m.key.str(), std::string(m.value.string_or_empty())});
       continue;
     }
-    set_value(s.state, m.key, std::move(m.value), s.out);
+    set_value(s.state, m.key, std::move(m.value), s.out, s.undo);
   }
   for (Member& m : effects.timers) {
     std::string name = timer_name(index, m.key);
@@ -115,7 +128,7 @@ void apply_step_result(StepScope& s, size_t index, std::string_view prop, Motion
   if (result.assign) {
     const Binding* binding = s.core.assembly.bindings.find(prop);
     if (binding && std::holds_alternative<MotionSource>(binding->source)) {
-      set_value(s.state, prop, std::move(*result.assign), s.out);
+      set_value(s.state, prop, std::move(*result.assign), s.out, s.undo);
     }
   }
   if (result.timer) {

@@ -11,6 +11,7 @@
 #include "core/result.h"
 #include "cover/motion_step.h"
 #include "driver/driver.h"
+#include "driver/step_undo.h"
 #include "json/json.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -24,17 +25,20 @@ struct StepScope {
   const Value& rules;  // the rule-pack document
   double now;          // the host's time, finite
   std::vector<Output>& out;
+  StepUndo* undo = nullptr;  // records the changes when a failure must be taken back
 };
 
 // Records `value` as the property's value and emits it when it changed: null
 // makes a known property absent; numbers and booleans compare as doubles
-// (1 and true are the same value), everything else structurally.
-void set_value(DriverState& state, std::string_view prop, Value value, std::vector<Output>& out);
+// (1 and true are the same value), everything else structurally. `undo`,
+// when given, records the change.
+void set_value(DriverState& state, std::string_view prop, Value value, std::vector<Output>& out,
+               StepUndo* undo = nullptr);
 
 // The first time only: the descriptor, the motion properties whose state
 // source is not "inferred" as absent (nothing is known of them yet), and the
 // current value of every settings switch.
-void describe_once(const DriverCore& core, DriverState& state, std::vector<Output>& out);
+void describe_once(const DriverCore& core, DriverState& state, std::vector<Output>& out, StepUndo* undo = nullptr);
 
 // The current value of a settings switch: the "delta" flag (false when the
 // device has none) or the cover setting as written (null when there is none).

@@ -16,9 +16,15 @@ namespace kesvo {
 namespace {
 
 void step_disconnected(StepScope& s) {
+  using Part = StepUndo::Part;
   DriverState& st = s.state;
   st.linked = false;
   st.synced = false;
+  if (s.undo) {
+    s.undo->whole(Part::Codes, std::move(st.codes));
+    s.undo->whole(Part::Dps, std::move(st.dps));
+    s.undo->whole(Part::Values, st.values);
+  }
   st.codes = Value::object();
   st.dps = Value::object();
   // Switch values survive (they are settings, not readings); "available" is
@@ -35,8 +41,12 @@ void step_disconnected(StepScope& s) {
   kept.set("available", Value(false));
   st.values = Value(std::move(kept));
   s.out.push_back(ValueOutput{"available", Value(false)});
-  reset_machines(s.core, st);
-  for (Motion& m : st.motions) reset_motion(m);
+  reset_machines(s.core, st, s.undo);
+  for (size_t j = 0; j < st.motions.size(); ++j) {
+    if (s.undo) s.undo->motion(j);
+    reset_motion(st.motions[j]);
+  }
+  if (s.undo && !st.timers.empty()) s.undo->timers();
   std::vector<std::string> timers = std::move(st.timers);
   st.timers.clear();
   std::sort(timers.begin(), timers.end());
@@ -56,6 +66,7 @@ Status step_timer(StepScope& s, const std::string& name) {
   DriverState& st = s.state;
   auto armed = std::find(st.timers.begin(), st.timers.end(), name);
   if (armed == st.timers.end()) return {};
+  if (s.undo) s.undo->timers();
   st.timers.erase(armed);
   const size_t colon = name.find(':');
   if (colon == std::string::npos) return {};
@@ -71,9 +82,11 @@ Status step_timer(StepScope& s, const std::string& name) {
     return step_machine(s, *index, MachineInput::Timer, Value(std::move(context)));
   }
   const size_t j = *index - st.machines.size();
-  if (j < st.motions.size() && own == kSettleTimer) {
-    MotionResult result = settle_motion(st.motions[j], st.codes);
-    apply_step_result(s, *index, st.motions[j].desc.prop, std::move(result));
+  if (j < st.motions.size() && j < s.core.motions.size() && own == kSettleTimer) {
+    if (s.undo) s.undo->motion(j);
+    const MotionDesc& desc = s.core.motions[j];
+    MotionResult result = settle_motion(desc, st.motions[j], st.codes);
+    apply_step_result(s, *index, desc.prop, std::move(result));
   }
   return {};
 }
@@ -82,7 +95,7 @@ Status step_input(StepScope& s, const Input& input, unsigned depth) {
   if (depth >= kMaxInputDepth) return fail(ErrorKind::Request, "input nesting limit exceeded");
   if (std::holds_alternative<ConnectedInput>(input)) {
     s.state.linked = true;
-    describe_once(s.core, s.state, s.out);
+    describe_once(s.core, s.state, s.out, s.undo);
   } else if (std::holds_alternative<DisconnectedInput>(input)) {
     step_disconnected(s);
   } else if (const auto* message = std::get_if<MessageInput>(&input)) {
@@ -92,9 +105,9 @@ Status step_input(StepScope& s, const Input& input, unsigned depth) {
   } else if (const auto* timer = std::get_if<TimerInput>(&input)) {
     return step_timer(s, timer->name);
   } else if (const auto* describe = std::get_if<DescribeInput>(&input)) {
-    describe_once(s.core, s.state, s.out);
+    describe_once(s.core, s.state, s.out, s.undo);
     for (const Input& seed : describe->seed) KESVO_CHECK(step_input(s, seed, depth + 1));
-    if (!s.state.synced) set_value(s.state, "available", Value(false), s.out);
+    if (!s.state.synced) set_value(s.state, "available", Value(false), s.out, s.undo);
   }
   return {};
 }
@@ -102,9 +115,9 @@ Status step_input(StepScope& s, const Input& input, unsigned depth) {
 }  // namespace
 
 Result<std::vector<Output>> step_driver(Driver& driver, const Value& rules, double now, const Input& input,
-                                        unsigned depth) {
+                                        unsigned depth, StepUndo* undo) {
   std::vector<Output> out;
-  StepScope s{*driver.core, driver.state, rules, now, out};
+  StepScope s{*driver.core, driver.state, rules, now, out, undo};
   KESVO_CHECK(step_input(s, input, depth));
   return out;
 }

@@ -1,8 +1,8 @@
 // Stepping a driver: one host input in, the ordered outputs out.
 //
-//   Driver next = driver;                 // copies the state, shares the core
-//   auto out = step_driver(next, rules, now, input);
-//   if (out.ok()) driver = std::move(next);
+//   StepUndo undo(driver.state);          // driver/step_undo.h
+//   auto out = step_driver(driver, rules, now, input, 0, &undo);
+//   if (!out.ok()) undo.roll_back();      // the driver as it was
 //
 //   connected     the link is up; the descriptor once
 //   disconnected  every property but the switches absent, "available"
@@ -20,6 +20,7 @@
 
 #include "core/result.h"
 #include "driver/driver.h"
+#include "driver/step_undo.h"
 #include "json/json.h"
 #include "machine/messages.h"
 
@@ -34,8 +35,9 @@ inline constexpr unsigned kMaxInputDepth = 64;
 // Invalid for a failed evaluation of a binding, an event or a machine
 // program, and with the errors of a machine's DP writes (Unsupported
 // "device link is down" while the link is down). A failed step leaves the
-// driver's state half changed: step a copy and keep it only on success.
+// driver's state half changed: give an `undo` to take it back, or step a
+// copy and keep it only on success.
 Result<std::vector<Output>> step_driver(Driver& driver, const Value& rules, double now, const Input& input,
-                                        unsigned depth = 0);
+                                        unsigned depth = 0, StepUndo* undo = nullptr);
 
 }  // namespace kesvo
