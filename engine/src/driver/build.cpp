@@ -185,7 +185,9 @@ Result<Driver> build_driver(const Value& host_device, const DriverOptions& optio
   KESVO_CHECK(apply_property_patches(e.assembly, e.plans, block, device, rules));
 
   Driver driver;
-  driver.state.slots.resize(e.assembly.bindings.size());
+  // Only delta properties count running totals; the others keep theirs as
+  // built, in the core.
+  if (accept_passive) driver.state.slots.resize(e.assembly.bindings.size());
   driver.state.settings.reserve(e.covers.size());
   for (const Cover& cover : e.covers) driver.state.settings.push_back(cover.settings);
   std::vector<MotionDesc> descs;

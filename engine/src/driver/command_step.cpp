@@ -91,7 +91,7 @@ void step_command(StepScope& s, const std::string& prop, const Value& value) {
     return;
   }
   Result<Value> message =
-      write_binding(s, binding, st.slots[index], check.value, core.assembly.descriptor["props"][prop]);
+      write_binding(s, binding, running_slot(core, st, index), check.value, core.assembly.descriptor["props"][prop]);
   if (!message.ok()) {
     reject_failure(s, prop, message.error());
     return;

@@ -34,7 +34,9 @@
 namespace kesvo {
 
 struct DriverState {
-  std::vector<DeltaSlot> slots;            // one per binding of the assembly, in order
+  // One per binding of the assembly, in order; none at all in a driver
+  // built without delta properties, whose totals stay as built.
+  std::vector<DeltaSlot> slots;
   std::vector<CoverSettings> settings;     // the current settings, one per cover
   std::vector<MotionTrack> motions;        // what each motion of the core tracks
   std::optional<bool> accept_passive;      // "delta"; nothing: the device has no delta property
@@ -66,6 +68,12 @@ struct DriverCore {
   // back from a carried state.)
   DriverState fresh;
 };
+
+// The running total of binding `i`: the state's, or the binding's as built
+// when the state keeps none.
+inline const DeltaSlot& running_slot(const DriverCore& core, const DriverState& state, size_t i) {
+  return i < state.slots.size() ? state.slots[i] : core.assembly.bindings.at(i).binding.slot;
+}
 
 struct Driver {
   Shared<const DriverCore> core;

@@ -111,6 +111,8 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
     payload = &trimmed;
   }
   if (!truthy(*payload)) return {};
+  make_room(st.dps, core.adapter.entries.size());
+  make_room(st.codes, core.adapter.entries.size());
   merge_recorded(st.dps, *payload, s.undo, StepUndo::Part::Dps);
   Value decoded = adapter_read(view(core.adapter), *payload, s.rules);
   if (!decoded.is_object()) decoded = Value::object();
@@ -165,6 +167,11 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
       // Only reports after the first one since the connection are counted;
       // the first one just shows the total.
       if (!recompute && !plan.depends_on.empty()) {
+        // A state without totals (none were needed when it was built)
+        // takes the bindings' as built before it counts.
+        for (size_t k = st.slots.size(); k < core.assembly.bindings.size(); ++k) {
+          st.slots.push_back(core.assembly.bindings.at(k).binding.slot);
+        }
         if (s.undo) s.undo->slot(i);
         recompute = delta_step(st.slots[i], decoded[plan.depends_on.front()], ts, accept);
       }
@@ -173,7 +180,7 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
       recompute = (recompute || concerns(plan, changed)) && binding_readable(nb.binding, core.plans, s.rules);
     }
     if (!recompute) continue;
-    const RunningBinding binding(nb.binding, st.slots[i]);
+    const RunningBinding binding(nb.binding, running_slot(core, st, i));
     Value value = KESVO_TRY(with_kind(
         ErrorKind::Invalid, evaluate_binding(binding.get(), core.plans, st.codes, s.rules, props[nb.name], cache)));
     set_value(st, nb.name, std::move(value), s.out, s.undo);

@@ -64,6 +64,10 @@ void set_value(DriverState& state, std::string_view prop, Value value, std::vect
   out.push_back(ValueOutput{std::string(prop), std::move(value)});
 }
 
+void make_room(Value& object, size_t n) {
+  if (object.is_object() && object.as_object().empty() && n > 0) object.set_object(n);
+}
+
 Value switch_value(const DriverState& state, const Setting& setting) {
   if (!setting.cover) return Value(state.accept_passive.value_or(false));
   if (setting.cover->cover >= state.settings.size()) return Value();
@@ -76,6 +80,7 @@ void describe_once(const DriverCore& core, DriverState& state, std::vector<Outpu
   const Value& descriptor = core.assembly.descriptor;
   out.push_back(DescriptorOutput{descriptor});
   const Value& props = descriptor["props"];
+  if (props.is_object()) make_room(state.values, props.as_object().size());
   for (const MotionDesc& m : core.motions) {
     if (m.mode != StateSource::Inferred && props.find(m.prop)) out.push_back(AbsentOutput{m.prop});
   }

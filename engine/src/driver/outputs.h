@@ -40,6 +40,12 @@ void set_value(DriverState& state, std::string_view prop, Value value, std::vect
 // current value of every settings switch.
 void describe_once(const DriverCore& core, DriverState& state, std::vector<Output>& out, StepUndo* undo = nullptr);
 
+// Makes `object`, when it is an object still empty, one with room for `n`
+// members in its own block: the state's objects reach about the size of the
+// device (its DPs, its properties) and then keep it, so they are made at
+// that size once instead of growing in steps with room to spare.
+void make_room(Value& object, size_t n);
+
 // The current value of a settings switch: the "delta" flag (false when the
 // device has none) or the cover setting as written (null when there is none).
 Value switch_value(const DriverState& state, const Setting& setting);
