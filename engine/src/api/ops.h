@@ -54,7 +54,7 @@ Result<Shared<LiveDriver>> resolve_handle(DriverTable& table, const Value& reque
 Result<Value> op_merge_rules(OpCall& call);
 Result<Value> op_install_rules(OpCall& call);
 Result<Value> op_remove_rules(OpCall& call);
-Result<Value> op_carry(OpCall& call);
+Result<SharedValue> op_carry(OpCall& call);
 Result<Value> op_settings(OpCall& call);
 Result<SharedValue> op_merge(OpCall& call);
 Result<SharedValue> op_status_quirk(OpCall& call);
@@ -64,7 +64,7 @@ Result<Value> op_strategy_write(OpCall& call);
 
 // Rule-bound operations.
 Result<Value> op_create(OpCall& call);
-Result<Value> op_handle(OpCall& call);
+Result<SharedValue> op_handle(OpCall& call);
 Result<Value> op_on_update(OpCall& call);
 Result<Value> op_unused(OpCall& call);
 Result<SharedValue> op_quirk_schema(OpCall& call);

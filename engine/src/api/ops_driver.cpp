@@ -48,13 +48,17 @@ Value driver_answer(Driver&& driver) {
   return Value(std::move(answer));
 }
 
+// A state read from the request answers with views of the request's parts
+// it did not change (driver/carry.h).
+SharedValue driver_answer(OpCall& call, Driver&& driver) { return call.answer(driver_answer(std::move(driver))); }
+
 }  // namespace
 
-Result<Value> op_carry(OpCall& call) {
+Result<SharedValue> op_carry(OpCall& call) {
   Driver driver = KESVO_TRY(read_checked_driver(call.request));
   const Driver old = KESVO_TRY(read_driver(call.request, "old"));
   take_over(driver, carried_state(old));
-  return driver_answer(std::move(driver));
+  return driver_answer(call, std::move(driver));
 }
 
 Result<Value> op_settings(OpCall& call) {
@@ -68,7 +72,7 @@ Result<Value> op_create(OpCall& call) {
   return driver_answer(std::move(driver));
 }
 
-Result<Value> op_handle(OpCall& call) {
+Result<SharedValue> op_handle(OpCall& call) {
   const Value& req = call.request;
   Driver driver = KESVO_TRY(read_checked_driver(req));
   if (driver.state.rules_fingerprint != call.rules->fingerprint()) {
@@ -86,7 +90,7 @@ Result<Value> op_handle(OpCall& call) {
   answer.reserve(2);
   answer.append_new("driver", write_driver_state(std::move(driver)));
   answer.append_new("outputs", Value(std::move(out)));
-  return Value(std::move(answer));
+  return call.answer(Value(std::move(answer)));
 }
 
 Result<Value> op_open(OpCall& call) {

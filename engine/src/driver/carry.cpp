@@ -4,6 +4,7 @@
 
 #include "json/json_messages.h"
 #include "json/record_fields.h"
+#include "json/value_view.h"
 
 namespace kesvo {
 
@@ -59,6 +60,26 @@ struct ObjectCodec {
     if (!v) return fail_msg(missing_field_message(name));
     if (!v->is_object()) return fail_msg(expected_message(name, "an object", *v));
     return Value(v->as_object());
+  }
+};
+
+// A member of the core, taken as it is and only ever read. From a state read
+// out of a request's document it stays a view of the document (no copy) and
+// is written back as that view; from an owned state it is copied.
+struct ViewCodec {
+  static Value write(const Value& v) { return Value::view_of(v).make_own(0); }
+  static Result<Value, std::string> read(std::string_view name, const Value* v) {
+    if (!v) return fail_msg(missing_field_message(name));
+    return Value::view_of(*v).make_own(0);
+  }
+};
+
+// The same for an array.
+struct ArrayViewCodec {
+  static Value write(const Value& v) { return ViewCodec::write(v); }
+  static Result<Value, std::string> read(std::string_view name, const Value* v) {
+    if (v && !v->is_array()) return fail_msg(expected_message(name, "an array", *v));
+    return ViewCodec::read(name, v);
   }
 };
 
@@ -149,12 +170,12 @@ ReadResult read_covers(std::string_view name, const Value* v, DriverIn& d) {
 }
 
 constexpr Fields kDriverFields[] = {
-    core_field<AnyCodec, &DriverCore::device>("device"),
-    core_field<AnyCodec, &DriverCore::block>("block"),
+    core_field<ViewCodec, &DriverCore::device>("device"),
+    core_field<ViewCodec, &DriverCore::block>("block"),
     core_field<PlansCodec, &DriverCore::plans>("plans"),
     core_field<AdapterCodec, &DriverCore::adapter>("adapter"),
     core_field<SwitchesCodec, &DriverCore::switches>("switches"),
-    core_field<ArrayCodec, &DriverCore::own_blocks>("own_blocks"),
+    core_field<ArrayViewCodec, &DriverCore::own_blocks>("own_blocks"),
     {"assembly", write_assembly, read_assembly},
     {"covers", write_covers, read_covers},
     {"motions", write_motions, read_motions},

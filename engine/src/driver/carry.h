@@ -16,6 +16,7 @@
 
 namespace kesvo {
 
+// Members that are views of a document stay views of it.
 Value write_driver_state(const Driver& driver);
 // The same, moving the state's values instead of copying them.
 Value write_driver_state(Driver&& driver);
@@ -25,7 +26,10 @@ Value write_driver_state(Driver&& driver);
 // ignored. Failures are messages such as "missing field `seq`",
 // "linked: expected a boolean, found a number" or a nested record's
 // message after its member: "plans: 0: missing field `roles`". The result
-// has a core of its own and is not checked (check_driver).
+// has a core of its own and is not checked (check_driver). Read from a
+// document (json/document.h), the core's "device", "block" and "own_blocks"
+// are views of it: the driver, and a state written from it, live no longer
+// than the document.
 Result<Driver, std::string> read_driver_state(const Value& json);
 
 // Whether a driver read from a host can be stepped: Request "invalid driver
