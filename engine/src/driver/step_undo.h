@@ -34,6 +34,7 @@ class StepUndo {
   enum class Part : uint8_t { Codes, Dps, Values, Machines };
 
   explicit StepUndo(DriverState& state);
+  ~StepUndo();
   StepUndo(const StepUndo&) = delete;
   StepUndo& operator=(const StepUndo&) = delete;
 
@@ -70,6 +71,15 @@ class StepUndo {
     Value old;
   };
 
+  // The record lists; their storage is kept per thread from one step to the
+  // next, so a step records without asking the heap.
+  struct Lists {
+    std::vector<Edit> edits;
+    std::vector<std::pair<size_t, MotionTrack>> motions;
+    std::vector<std::pair<size_t, DeltaSlot>> slots;
+  };
+  static Lists& spare();
+
   static uint8_t bit(Part p) { return static_cast<uint8_t>(1u << static_cast<unsigned>(p)); }
   Value& part_value(Part part);
 
@@ -80,11 +90,9 @@ class StepUndo {
   std::optional<bool> accept_passive_;
 
   uint8_t whole_ = 0;  // bits of the parts kept whole
-  std::vector<Edit> edits_;
+  Lists lists_;
   std::optional<std::vector<std::string>> timers_;
   std::optional<std::vector<CoverSettings>> settings_;
-  std::vector<std::pair<size_t, MotionTrack>> motions_;
-  std::vector<std::pair<size_t, DeltaSlot>> slots_;
 };
 
 }  // namespace kesvo
