@@ -93,7 +93,8 @@ console.log(row('wasm    eval + free (engine call)', engineCall));
 console.log(row('wasm    host round trip', roundTrip));
 if (native) console.log(`engine-call ratio ${(engineCall / native).toFixed(2)}x (goal: at most 2x)`);
 
-// One driver step, as BM_EvalDriveStep of bench/eval_bench.cpp takes it:
+// One driver step, as BM_EvalDriveStep of bench/eval_bench.cpp takes it
+// (the driver-step ratio, goal at most 1.5x):
 // "drive" on an open handle with a report that changes one DP of the
 // fixture device, the two reports taken in turn, each request in its own
 // block.
@@ -131,3 +132,4 @@ console.log(
   `  wasm    eval + free (engine call)  ${stepWasm.toFixed(0).padStart(7)} ns` +
     (haveNative ? `   ${(stepWasm / stepNative).toFixed(2)}x native` : ''),
 );
+if (haveNative) console.log(`driver-step ratio ${(stepWasm / stepNative).toFixed(2)}x (goal: at most 1.5x)`);
