@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "access/read_binding.h"
 #include "adapter/adapter.h"
 #include "assembly/assemble.h"
 #include "assembly/source.h"
@@ -210,6 +211,10 @@ Result<Driver> build_driver(const Value& host_device, const DriverOptions& optio
   core->assembly = std::move(e.assembly);
   core->covers = std::move(e.covers);
   core->motions = std::move(descs);
+  core->readable.reserve(core->assembly.bindings.size());
+  for (const NamedBinding& b : core->assembly.bindings) {
+    core->readable.push_back(binding_readable(b.binding, core->plans, rules));
+  }
   core->fresh = driver.state;
   driver.core = std::move(core);
   return driver;

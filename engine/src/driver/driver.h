@@ -63,6 +63,10 @@ struct DriverCore {
   Assembly assembly;           // the bindings' delta slots live in DriverState::slots
   std::vector<Cover> covers;   // "settings" as built; the current ones live in DriverState
   std::vector<MotionDesc> motions;  // what each motion tracks lives in DriverState
+  // Per binding, whether it is read from the device (binding_readable,
+  // access/read_binding.h) with the rule pack it was built with; empty in a
+  // core read back from a carried state, which looks it up per step.
+  std::vector<bool> readable;
   // The state a driver built from this core starts with; drivers opened from
   // the same build inputs share the core and copy this. (Empty in a core read
   // back from a carried state.)

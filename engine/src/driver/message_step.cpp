@@ -148,6 +148,11 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
 
   const bool accept = channel == Channel::Active || (channel == Channel::Passive && st.accept_passive.value_or(false));
   const Value& props = core.assembly.descriptor["props"];
+  // Readability is fixed by the build; a core read back from a carried
+  // state looks it up.
+  auto readable = [&](size_t i, const Binding& b) {
+    return i < core.readable.size() ? core.readable[i] : binding_readable(b, core.plans, s.rules);
+  };
   StateCache cache;  // the codes stay as they are from here on
   for (size_t i = 0; i < core.assembly.bindings.size(); ++i) {
     const NamedBinding& nb = core.assembly.bindings.at(i);
@@ -163,7 +168,7 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
     }
     bool recompute = !was_synced;
     if (plan.slot_kind == SlotKind::Delta) {
-      if (!binding_readable(nb.binding, core.plans, s.rules)) continue;
+      if (!readable(i, nb.binding)) continue;
       // Only reports after the first one since the connection are counted;
       // the first one just shows the total.
       if (!recompute && !plan.depends_on.empty()) {
@@ -177,7 +182,7 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
       }
     } else {
       // Readability is looked up only for what the report concerns.
-      recompute = (recompute || concerns(plan, changed)) && binding_readable(nb.binding, core.plans, s.rules);
+      recompute = (recompute || concerns(plan, changed)) && readable(i, nb.binding);
     }
     if (!recompute) continue;
     const RunningBinding binding(nb.binding, running_slot(core, st, i));
