@@ -65,7 +65,10 @@ void set_value(DriverState& state, std::string_view prop, Value value, std::vect
 }
 
 void make_room(Value& object, size_t n) {
-  if (object.is_object() && object.as_object().empty() && n > 0) object.set_object(n);
+  // Beyond a few dozen members the object grows as usual: a large device
+  // may declare far more than it ever reports.
+  constexpr size_t kMostRoom = 32;
+  if (object.is_object() && object.as_object().empty() && n > 0) object.set_object(std::min(n, kMostRoom));
 }
 
 Value switch_value(const DriverState& state, const Setting& setting) {
