@@ -44,6 +44,8 @@ export function wasiImports(
 
 /** Compiles the module; without a source, the packaged one (else a checkout's build folder). */
 export function compileEngine(source?: ModuleSource): Promise<WebAssembly.Module>;
+/** Compiles a module; without a source, the one at `packaged` (else the one at `built`). */
+export function compileModule(source: ModuleSource | undefined, packaged: URL, built: URL): Promise<WebAssembly.Module>;
 /** A fresh, initialised instance, for hosts that call the exports themselves. */
 export function instantiateReactor(module: WebAssembly.Module, options?: InstantiateOptions): Promise<WebAssembly.Instance>;
 /** A fresh engine (empty registry, no drivers) from a compiled module. */

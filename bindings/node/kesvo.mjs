@@ -269,12 +269,19 @@ export class KesvoEngine {
 // in Node, fetched in a browser).
 // Without a source: the packaged module, else the one of the build folder.
 export async function compileEngine(source) {
+  return compileModule(source, packagedModuleUrl, buildModuleUrl);
+}
+
+// Compiles the module at `source` (bytes, a path or a URL); without one,
+// the module at `packaged`, else the one at `built` (a checkout's build
+// folder). For the engine and for the other modules shipped beside it.
+export async function compileModule(source, packaged, built) {
   if (source === undefined) {
     try {
-      return await compileEngine(packagedModuleUrl);
+      return await compileModule(packaged);
     } catch (err) {
       try {
-        return await compileEngine(buildModuleUrl);
+        return await compileModule(built);
       } catch {
         throw err;
       }

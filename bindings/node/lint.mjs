@@ -10,7 +10,7 @@
 // Findings come sorted by place: line and column (which counts bytes of the
 // line's UTF-8 from 1), and the RFC 6901 pointer of the value at fault. A
 // text that is not JSON throws an EngineError with the reader's message.
-import { EngineError, instantiateReactor } from './kesvo.mjs';
+import { compileModule, EngineError, instantiateReactor } from './kesvo.mjs';
 
 export const packagedLintModuleUrl = new URL('./kesvo_lint.wasm', import.meta.url);
 export const buildLintModuleUrl = new URL('../../build-wasm/kesvo_lint.wasm', import.meta.url);
@@ -18,31 +18,10 @@ export const buildLintModuleUrl = new URL('../../build-wasm/kesvo_lint.wasm', im
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
-async function compileFrom(source) {
-  if (source instanceof Uint8Array || source instanceof ArrayBuffer) return WebAssembly.compile(source);
-  const url = source instanceof URL ? source : null;
-  if (globalThis.process?.versions?.node && (url === null || url.protocol === 'file:')) {
-    const { readFile } = await import('node:fs/promises');
-    return WebAssembly.compile(await readFile(source));
-  }
-  const response = await fetch(source);
-  if (!response.ok) throw new Error(`cannot fetch ${source}: ${response.status} ${response.statusText}`);
-  return WebAssembly.compile(await response.arrayBuffer());
-}
-
 // Compiles the linter module at `source` (bytes, a path or a URL); without
 // one, the packaged module, else the one of a checkout's build folder.
 export async function compileLinter(source) {
-  if (source !== undefined) return compileFrom(source);
-  try {
-    return await compileFrom(packagedLintModuleUrl);
-  } catch (err) {
-    try {
-      return await compileFrom(buildLintModuleUrl);
-    } catch {
-      throw err;
-    }
-  }
+  return compileModule(source, packagedLintModuleUrl, buildLintModuleUrl);
 }
 
 export class Linter {
