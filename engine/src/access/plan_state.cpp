@@ -8,13 +8,20 @@
 
 namespace kesvo {
 
+std::vector<Value> role_descriptions(std::span<const Plan> plans) {
+  std::vector<Value> out;
+  out.reserve(plans.size());
+  for (const Plan& plan : plans) out.push_back(plan_role_descriptions(plan));
+  return out;
+}
+
 Result<PlanState, std::string> compute_plan_state(const Value& rules, const Value& entity, const Plan& plan,
-                                                  const Value& codes, double total) {
+                                                  const Value& roles, const Value& codes, double total) {
   PlanState out;
-  out.roles = plan_role_descriptions(plan);
+  out.roles = &roles;
   out.values = plan_role_values(plan, codes);
   PlanContext pc(rules, entity, plan, codes);
-  pc.bind_roles_and_values(out.roles, out.values);
+  pc.bind_roles_and_values(roles, out.values);
   out.state = KESVO_TRY(entity_state(rules, entity, pc.ctx(), total));
   return out;
 }
@@ -26,12 +33,13 @@ size_t StateCache::KeyHash::operator()(const Key& k) const {
 }
 
 Result<const PlanState*, std::string> StateCache::get(uint64_t plan_index, const Value& rules, const Value& entity,
-                                                      const Plan& plan, const Value& codes, double total) {
+                                                      const Plan& plan, const Value& roles, const Value& codes,
+                                                      double total) {
   const Key key{plan_index, std::bit_cast<uint64_t>(total)};
   auto it = entries_.find(key);
   if (it != entries_.end()) return &it->second;
   ++computations_;
-  PlanState state = KESVO_TRY(compute_plan_state(rules, entity, plan, codes, total));
+  PlanState state = KESVO_TRY(compute_plan_state(rules, entity, plan, roles, codes, total));
   return &entries_.emplace(key, std::move(state)).first->second;
 }
 

@@ -14,10 +14,11 @@ Result<Array> layout_writes(const Binding& binding, const LayoutSource& source, 
                             const Value& value, const Value& codes, const Value& rules, const Value& prop) {
   const LayoutRow at = KESVO_TRY(with_kind(ErrorKind::Invalid, locate_layout_row(source, plans, rules)));
   const double total = binding.slot.total;
+  const Value roles = plan_role_descriptions(*at.plan);
   const PlanState ps =
-      KESVO_TRY(with_kind(ErrorKind::Invalid, compute_plan_state(rules, *at.entity, *at.plan, codes, total)));
+      KESVO_TRY(with_kind(ErrorKind::Invalid, compute_plan_state(rules, *at.entity, *at.plan, roles, codes, total)));
   PlanContext pc(rules, *at.entity, *at.plan, codes);
-  pc.bind_roles_and_values(ps.roles, ps.values);
+  pc.bind_roles_and_values(roles, ps.values);
 
   Value write;
   {

@@ -41,7 +41,7 @@ std::optional<Value> assumed_codes(const Value& row, const Plan& plan, const Val
 Result<Value, std::string> read_row(const Value& rules, const LayoutRow& at, const Value& codes,
                                     const PlanState& ps, const Value& prop) {
   PlanContext pc(rules, *at.entity, *at.plan, codes);
-  pc.bind_roles_and_values(ps.roles, ps.values);
+  pc.bind_roles_and_values(*ps.roles, ps.values);
   EvalContext& ctx = pc.ctx();
   ctx.bind_stable_ref("state", ps.state);
   ctx.bind_stable_ref("definition", prop);
@@ -49,16 +49,26 @@ Result<Value, std::string> read_row(const Value& rules, const LayoutRow& at, con
 }
 
 Result<Value, std::string> evaluate_layout(const Binding& binding, const LayoutSource& source,
-                                           std::span<const Plan> plans, const Value& codes, const Value& rules,
-                                           const Value& prop, StateCache& cache) {
+                                           std::span<const Plan> plans, std::span<const Value> roles,
+                                           const Value& codes, const Value& rules, const Value& prop,
+                                           StateCache& cache) {
   const LayoutRow at = KESVO_TRY(locate_layout_row(source, plans, rules));
+  // Descriptions made here live only for this read: their state is not
+  // cached.
+  Value own_roles;
+  const bool shared_roles = source.plan < roles.size();
+  if (!shared_roles) own_roles = plan_role_descriptions(*at.plan);
+  const Value& plan_roles = shared_roles ? roles[source.plan] : own_roles;
   Value read;
-  if (std::optional<Value> assumed = assumed_codes(*at.row, *at.plan, codes)) {
-    const PlanState ps = KESVO_TRY(compute_plan_state(rules, *at.entity, *at.plan, *assumed, binding.slot.total));
-    read = KESVO_TRY(read_row(rules, at, *assumed, ps, prop));
+  std::optional<Value> assumed = assumed_codes(*at.row, *at.plan, codes);
+  if (assumed || !shared_roles) {
+    const Value& seen = assumed ? *assumed : codes;
+    const PlanState ps =
+        KESVO_TRY(compute_plan_state(rules, *at.entity, *at.plan, plan_roles, seen, binding.slot.total));
+    read = KESVO_TRY(read_row(rules, at, seen, ps, prop));
   } else {
     const PlanState* ps =
-        KESVO_TRY(cache.get(source.plan, rules, *at.entity, *at.plan, codes, binding.slot.total));
+        KESVO_TRY(cache.get(source.plan, rules, *at.entity, *at.plan, plan_roles, codes, binding.slot.total));
     read = KESVO_TRY(read_row(rules, at, codes, *ps, prop));
   }
   return fit_value(std::move(read), prop);
@@ -87,10 +97,11 @@ bool binding_readable(const Binding& binding, std::span<const Plan> plans, const
   return false;
 }
 
-Result<Value, std::string> evaluate_binding(const Binding& binding, std::span<const Plan> plans, const Value& codes,
-                                            const Value& rules, const Value& prop, StateCache& cache) {
+Result<Value, std::string> evaluate_binding(const Binding& binding, std::span<const Plan> plans,
+                                            std::span<const Value> roles, const Value& codes, const Value& rules,
+                                            const Value& prop, StateCache& cache) {
   if (const auto* layout = std::get_if<LayoutSource>(&binding.source)) {
-    return evaluate_layout(binding, *layout, plans, codes, rules, prop, cache);
+    return evaluate_layout(binding, *layout, plans, roles, codes, rules, prop, cache);
   }
   if (const auto* dp = std::get_if<DpSource>(&binding.source)) return evaluate_dp(*dp, codes, prop);
   return Value();

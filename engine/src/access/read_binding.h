@@ -4,7 +4,7 @@
 //   StateCache cache;                       // one per driver step
 //   for (each binding b of a property p that concerns the report)
 //     if (binding_readable(b, plans, rules))
-//       Value v = KESVO_TRY(evaluate_binding(b, plans, codes, rules, props[p], cache));
+//       Value v = KESVO_TRY(evaluate_binding(b, plans, roles, codes, rules, props[p], cache));
 #pragma once
 
 #include <span>
@@ -37,10 +37,15 @@ bool binding_readable(const Binding& binding, std::span<const Plan> plans, const
 // when the decoded value is not one of the options), decoded otherwise.
 // "machine" and "motion" sources read null.
 //
+// `roles` holds the role descriptions of each plan (role_descriptions,
+// access/plan_state.h), kept alive while the cache is used; a plan past its
+// end has its descriptions made for the one read.
+//
 // Fails with "binding refers to a missing plan", "binding refers to an
 // unknown entity" or an evaluation message.
-Result<Value, std::string> evaluate_binding(const Binding& binding, std::span<const Plan> plans, const Value& codes,
-                                            const Value& rules, const Value& prop, StateCache& cache);
+Result<Value, std::string> evaluate_binding(const Binding& binding, std::span<const Plan> plans,
+                                            std::span<const Value> roles, const Value& codes, const Value& rules,
+                                            const Value& prop, StateCache& cache);
 
 // A value fitted to its property descriptor: for a "select" property a
 // value that is not one of the "options" becomes null; for a "binary"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "access/plan_state.h"
 #include "access/read_binding.h"
 #include "adapter/adapter.h"
 #include "assembly/assemble.h"
@@ -205,6 +206,7 @@ Result<Driver> build_driver(const Value& host_device, const DriverOptions& optio
   core->device = std::move(device);
   core->block = std::move(resolved.block);
   core->plans = std::move(e.plans);
+  core->roles = role_descriptions(core->plans);
   core->adapter = std::move(adapter);
   core->switches = std::move(switches);
   core->own_blocks = own_blocks(host_device, options.overrides);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "access/plan_state.h"
 #include "json/json_messages.h"
 #include "json/record_fields.h"
 #include "json/value_view.h"
@@ -209,6 +210,7 @@ Result<Driver, std::string> read_driver_state(const Value& json) {
   Driver d;
   DriverIn in{*core, d.state};
   KESVO_CHECK(read_fields(json, in, kDriverFields));
+  core->roles = role_descriptions(core->plans);
   d.core = std::move(core);
   return d;
 }

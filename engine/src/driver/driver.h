@@ -57,6 +57,9 @@ struct DriverCore {
   Value device;                // the device description after quirks and overrides
   Value block;                 // the effective override block
   std::vector<Plan> plans;     // bindings and covers refer to them by index
+  // The role descriptions of each plan, in plan order (role_descriptions,
+  // access/plan_state.h): made with the plans, read by every report.
+  std::vector<Value> roles;
   Adapter adapter;             // with the cover inversions applied
   Switches switches;           // settings switches; empty unless the host asked for them
   Value own_blocks;            // [host block by product id, host block by device id]

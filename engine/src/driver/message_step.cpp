@@ -187,7 +187,7 @@ Status step_message(StepScope& s, Channel channel, const Value& json) {
     if (!recompute) continue;
     const RunningBinding binding(nb.binding, running_slot(core, st, i));
     Value value = KESVO_TRY(with_kind(
-        ErrorKind::Invalid, evaluate_binding(binding.get(), core.plans, st.codes, s.rules, props[nb.name], cache)));
+        ErrorKind::Invalid, evaluate_binding(binding.get(), core.plans, core.roles, st.codes, s.rules, props[nb.name], cache)));
     set_value(st, nb.name, std::move(value), s.out, s.undo);
   }
   return {};

@@ -63,7 +63,8 @@ Binding dp(const char* role, bool trigger = false) {
 }
 
 std::string read(const Binding& b, const Value& codes, const Value& prop, StateCache& cache) {
-  auto r = evaluate_binding(b, plans(), codes, rules(), prop, cache);
+  static const std::vector<Value> roles = role_descriptions(plans());
+  auto r = evaluate_binding(b, plans(), roles, codes, rules(), prop, cache);
   return r.ok() ? to_json(r.value()) : "error: " + r.error();
 }
 
@@ -138,6 +139,18 @@ TEST(EvaluateBinding, DpSources) {
 TEST(EvaluateBinding, MachineAndMotionSourcesReadNull) {
   EXPECT_EQ(read(Binding{MachineSource{0}, true, {}}, J(R"({"a":1})")), "null");
   EXPECT_EQ(read(Binding{MotionSource{}, false, {}}, J(R"({"a":1})")), "null");
+}
+
+TEST(EvaluateBinding, PlanWithoutSharedDescriptionsReadsTheSameUncached) {
+  // Descriptions missing for a plan are made for the one read; the state
+  // computed over them is not kept, since they do not outlive the read.
+  const Value codes = J(R"({"temp_set":20,"mode":"manual"})");
+  const Value prop = J(R"({"type":"text"})");
+  StateCache cache;
+  auto r = evaluate_binding(layout(0, 6), plans(), {}, codes, rules(), prop, cache);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(to_json(r.value()), read(layout(0, 6), codes, prop));
+  EXPECT_EQ(cache.computations(), 0u);
 }
 
 TEST(EvaluateBinding, StateCacheComputesOncePerPlanAndTotal) {
