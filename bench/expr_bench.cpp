@@ -45,9 +45,13 @@ const char* kTypical = R"({"op":"let",
             "level":{"op":"add","args":[{"op":"get","path":"status.33"},1]}}},
         "else":null}})";
 
-void BM_TypicalExpression(benchmark::State& state) {
+// The typical expression, planned ahead (as the expressions of an
+// installed rule pack are) or not.
+void typical_expression(benchmark::State& state, bool planned) {
   const Value status = status_object();
   const Value expr = parse(kTypical);
+  const kesvo::ExprPlans plans = planned ? kesvo::ExprPlans(expr) : kesvo::ExprPlans();
+  const kesvo::ExprPlanScope scope(planned ? &plans : nullptr);
   for (auto _ : state) {
     EvalContext ctx;
     ctx.bind_ref("status", status);
@@ -55,22 +59,10 @@ void BM_TypicalExpression(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_TypicalExpression);
 
-// The same with the expression planned ahead, as the expressions of an
-// installed rule pack are.
-void BM_TypicalExpressionPlanned(benchmark::State& state) {
-  const Value status = status_object();
-  const Value expr = parse(kTypical);
-  const kesvo::ExprPlans plans(expr);
-  const kesvo::ExprPlanScope scope(&plans);
-  for (auto _ : state) {
-    EvalContext ctx;
-    ctx.bind_ref("status", status);
-    auto r = kesvo::evaluate(ctx, expr);
-    benchmark::DoNotOptimize(r);
-  }
-}
+void BM_TypicalExpression(benchmark::State& state) { typical_expression(state, false); }
+BENCHMARK(BM_TypicalExpression);
+void BM_TypicalExpressionPlanned(benchmark::State& state) { typical_expression(state, true); }
 BENCHMARK(BM_TypicalExpressionPlanned);
 
 // Single operations, to see the per-operation overhead.
@@ -96,32 +88,17 @@ void BM_AddLiterals(benchmark::State& state) {
 }
 BENCHMARK(BM_AddLiterals);
 
-// A rule-pack function called from a "map" over the status values.
-void BM_MapWithFunction(benchmark::State& state) {
-  const Value status = status_object();
-  const Value functions = parse(R"({"scale":{"params":["v"],"body":{"op":"if",
-      "condition":{"op":"is_number","args":[{"op":"get","path":"v"}]},
-      "then":{"op":"mul","args":[{"op":"get","path":"v"},2]},"else":{"op":"get","path":"v"}}}})");
-  const Value expr = parse(R"({"op":"map","args":[{"op":"values","args":[{"op":"get","path":"status"}]}],
-      "do":{"op":"call","fn":"scale","args":[{"op":"get","path":"item"}]}})");
-  for (auto _ : state) {
-    EvalContext ctx(&functions);
-    ctx.bind_ref("status", status);
-    auto r = kesvo::evaluate(ctx, expr);
-    benchmark::DoNotOptimize(r);
-  }
-}
-BENCHMARK(BM_MapWithFunction);
-
-void BM_MapWithFunctionPlanned(benchmark::State& state) {
+// A rule-pack function called from a "map" over the status values,
+// planned ahead or not.
+void map_with_function(benchmark::State& state, bool planned) {
   const Value status = status_object();
   const Value pack = parse(R"({"functions":{"scale":{"params":["v"],"body":{"op":"if",
       "condition":{"op":"is_number","args":[{"op":"get","path":"v"}]},
       "then":{"op":"mul","args":[{"op":"get","path":"v"},2]},"else":{"op":"get","path":"v"}}}},
       "expr":{"op":"map","args":[{"op":"values","args":[{"op":"get","path":"status"}]}],
       "do":{"op":"call","fn":"scale","args":[{"op":"get","path":"item"}]}}})");
-  const kesvo::ExprPlans plans(pack);
-  const kesvo::ExprPlanScope scope(&plans);
+  const kesvo::ExprPlans plans = planned ? kesvo::ExprPlans(pack) : kesvo::ExprPlans();
+  const kesvo::ExprPlanScope scope(planned ? &plans : nullptr);
   for (auto _ : state) {
     EvalContext ctx(&pack["functions"]);
     ctx.bind_ref("status", status);
@@ -129,6 +106,10 @@ void BM_MapWithFunctionPlanned(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
+
+void BM_MapWithFunction(benchmark::State& state) { map_with_function(state, false); }
+BENCHMARK(BM_MapWithFunction);
+void BM_MapWithFunctionPlanned(benchmark::State& state) { map_with_function(state, true); }
 BENCHMARK(BM_MapWithFunctionPlanned);
 
 // A short program with the caller's own statements.

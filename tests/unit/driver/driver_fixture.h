@@ -11,6 +11,8 @@
 #include "driver/build.h"
 #include "driver/driver.h"
 #include "json/json.h"
+#include "json/json_writer.h"
+#include "machine/messages.h"
 #include "support/test_json.h"
 
 namespace kesvo::driver_test {
@@ -69,6 +71,13 @@ inline DriverOptions with_settings(const char* overrides = "{}") {
   o.device_settings = true;
   o.overrides = J(overrides);
   return o;
+}
+
+// The outputs of a step as one compact JSON array.
+inline std::string outputs_json(const std::vector<Output>& outputs) {
+  Array a;
+  for (const Output& o : outputs) a.push_back(output_to_json(o));
+  return to_json(Value(std::move(a)));
 }
 
 }  // namespace kesvo::driver_test

@@ -13,13 +13,8 @@ namespace {
 
 using driver_test::built;
 using driver_test::light;
+using driver_test::outputs_json;
 using driver_test::rules;
-
-std::string outputs_json(const std::vector<Output>& outputs) {
-  Array a;
-  for (const Output& o : outputs) a.push_back(output_to_json(o));
-  return to_json(Value(std::move(a)));
-}
 
 // An input nested `levels` describes deep: the innermost, a "connected",
 // is stepped at depth `levels`.

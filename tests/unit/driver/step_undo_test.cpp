@@ -17,15 +17,10 @@ namespace kesvo {
 namespace {
 
 using driver_test::curtain;
+using driver_test::outputs_json;
 using driver_test::plug;
 using driver_test::rules;
 using driver_test::with_settings;
-
-std::string outputs_json(const std::vector<Output>& outputs) {
-  Array a;
-  for (const Output& o : outputs) a.push_back(output_to_json(o));
-  return to_json(Value(std::move(a)));
-}
 
 std::string state_text(const Driver& d) { return to_json(write_driver_state(d)); }
 
